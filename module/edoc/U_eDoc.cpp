@@ -55,6 +55,14 @@ bool paisSemControle() {
 const char* const kFalhaComunicacao =
     "Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo.";
 
+// "Selecionar Todos", "Desmarcar Todos" and "Inverter Seleção" on the pages
+// whose lists have a selection routine: the one note of the NF-e page and
+// the NFS-e page have none, so the buttons do not show there.
+void mostraSelecao(TF_eDoc& t) {
+    ui::TabSheet* ativa = t.PageControl1->activePage();
+    t.PanelSelecao->setVisible(ativa != t.TabSheetNFe && ativa != t.TabSheetNFSe);
+}
+
 } // namespace
 
 // ---- Construction ------------------------------------------------------------------------
@@ -206,6 +214,7 @@ void TF_eDoc::FormShow(ui::Component*) {
     btnDocumentos->setVisible(ativa == TabSheetNFe || ativa == TabSheetRomaneio || ativa == TabSheetViagem ||
                               ativa == TabSheetCTe || ativa == TabSheetNFSe);
     btnTermoCompromisso->setVisible(ativa == TabSheetRomaneio);
+    mostraSelecao(*this);
     // 5. Printing preferences.
     carregarPreferenciasImpressao();
     btnImprimeNota->setEnabled(true);
@@ -489,7 +498,10 @@ void TF_eDoc::arrumaBotoes() {
     if (cte_) cte_->posicionarBotoes(x);
 }
 
-void TF_eDoc::PageControl1Change(ui::Component*) { paginaAtiva().aoMostrar(); }
+void TF_eDoc::PageControl1Change(ui::Component*) {
+    paginaAtiva().aoMostrar();
+    mostraSelecao(*this);
+}
 
 // ---- Selection -----------------------------------------------------------------------------
 

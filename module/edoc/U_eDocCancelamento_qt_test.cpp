@@ -36,7 +36,7 @@ protected:
     void notas(int n, bool leitor = true) {
         Funcoes::LimpaClausulaIn(1);
         for (int i = 0; i < n; ++i) {
-            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"});
+            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A", .emitente = 1});
             const long long pedido = 800 + i;
             banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) "
                           "VALUES (:1, :1, :2)",

@@ -40,7 +40,7 @@ protected:
         std::vector<long long> ids;
         Funcoes::LimpaClausulaIn(1);
         for (int i = 0; i < n; ++i) {
-            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"});
+            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A", .emitente = 1});
             const long long pedido = 900 + static_cast<long long>(pedidos.size());
             pedidos.push_back(pedido);
             banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) "

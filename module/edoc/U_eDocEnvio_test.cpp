@@ -70,7 +70,8 @@ protected:
     // holding all of them in id order.
     std::vector<NotaCriada> abrir(int n, const char* situacao = "D") {
         std::vector<NotaCriada> notas;
-        for (int i = 0; i < n; ++i) notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao}));
+        for (int i = 0; i < n; ++i)
+            notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao, .emitente = 1}));
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
         EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*notas.front().nfe)));
@@ -129,6 +130,27 @@ protected:
     std::unique_ptr<EDocEnvio::EnvioNFe> envio;
     int e_ = 0;
 };
+
+// The page's list shows the protocol the send wrote, with its authorisation
+// date: the one the gateway gave (and the authorised XML carries).
+TEST_F(EnvioNFe, NotaEnviadaMostraNaListaOProtocoloEADataDaAutorizacao) {
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    EXPECT_TRUE(tela->Q_NFe->fieldByName("PROTOCOLO").isNull());
+    enviar();
+    ASSERT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+    const auto doc = gateway.consulta(n.chaveAcesso);
+    ASSERT_TRUE(doc.has_value());
+    ASSERT_FALSE(doc->protocolo.empty());
+    const std::string data = banco
+                                 .valor("SELECT TO_CHAR(DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') FROM "
+                                        "VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                        {Variant(*n.nfe)})
+                                 .toString();
+    ASSERT_TRUE(tela->Q_NFe->active());
+    EXPECT_EQ(tela->Q_NFe->fieldByName("PROTOCOLO").asString(), doc->protocolo + " - " + data);
+    EXPECT_NE(valor(*n.nfe, "ARQUIVO_NFE").find("<nProt>" + doc->protocolo + "</nProt>"), std::string::npos);
+}
 
 TEST_F(EnvioNFe, DuasNotasAutorizadasGravamProtocoloDataUsuarioEXml) {
     const auto notas = abrir(2);
@@ -532,7 +554,7 @@ TEST_F(EnvioNFe, BotaoEnviar) {
     EXPECT_EQ(pedidos("nfe/envia"), 1);
 }
 
-// "Reenviar e-Mail" on the shipping-list page, as the screen binds it: after
+// "Reenvia Email" on the shipping-list page, as the screen binds it: after
 // the note's own e-mail, the carrier's message queued in VELTA.NOTIFICACAO and
 // the customer's expedition file looked at (here a layout not active, told
 // in red); on the NF-e page neither runs.
@@ -946,7 +968,7 @@ void escreveRegistro(const fs::path& arquivo, TF_eDoc& tela, ui::testing::Script
 }
 
 // What one process does: its own connection to the demo database, the
-// screen on the note, and a press of "Enviar" once the test says go; its
+// screen on the note, and a press of "Envia" once the test says go; its
 // log lines (R: red) into its result file.
 [[noreturn]] void processoQueEnvia(const std::string& caminho, const fs::path& pasta, int numero) {
     int status = 1;
@@ -977,7 +999,7 @@ void escreveRegistro(const fs::path& arquivo, TF_eDoc& tela, ui::testing::Script
     _exit(status);
 }
 
-// Two users press "Enviar" on the same note in typing at the same moment:
+// Two users press "Envia" on the same note in typing at the same moment:
 // only one claim moves it out of typing, so the gateway receives its text
 // once, and the other process says in red that it did not send the note.
 TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {

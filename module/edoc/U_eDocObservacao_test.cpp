@@ -36,7 +36,8 @@ protected:
     // Notes of the company, all selected on the purchase-order page.
     std::vector<NotaCriada> notas(const std::vector<const char*>& situacoes) {
         std::vector<NotaCriada> r;
-        for (const char* s : situacoes) r.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = s}));
+        for (const char* s : situacoes)
+            r.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = s, .emitente = 1}));
         db::Query* q = tela->paginaOrdemCompra().Q_OrdemCompra;
         q->close();
         q->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, 1 SEL\n"

@@ -57,7 +57,7 @@ protected:
         return e;
     }
     NotaCriada nota(int e, const char* situacao = "A") {
-        return fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        return fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
     }
     // The screen prepared on a note of a new company.
     TF_eDoc& telaNFe(Variant fsda = {}) {

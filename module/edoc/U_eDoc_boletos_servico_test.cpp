@@ -90,7 +90,7 @@ protected:
         banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, CODIGO_CARTEIRA) "
                       "VALUES (1, 'BOLETO', 'CO', 1)");
         banco.executa("UPDATE VELTA_FIN.ESPECIE_COBRANCA SET MULTA = 2");
-        n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A"});
+        n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A", .emitente = 1});
         banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
                       "CODIGO_REPRESENTANTE) VALUES (5, 5005, :1, 77, 31)",
                       {Variant(e)});

@@ -109,7 +109,7 @@ protected:
     // An NF-e with its outgoing note and a title per entry of `especies`
     // (nosso número `nn` on each; Null when empty).
     NotaCriada nota(const char* situacao, std::vector<int> especies, const char* nn = nullptr, int forma = 1) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         const int saida = ++sequencia;
         banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE) "
                       "VALUES (:1, :2, :3, '1')",

@@ -46,7 +46,7 @@ protected:
     // A note of automatic billing with `itens` product lines of its outgoing
     // note (one unit each, values 1, 2, 3 ...).
     NotaCriada nota(int itens, const char* situacao = "A", int categoria = 22) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         const int saida = notaSaida(n, "A");
         for (int i = 1; i <= itens; ++i)
             banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "

@@ -143,7 +143,7 @@ protected:
         lista->first();
     }
 
-    // One NF-e by the NF-e page's "Enviar", after `antes` set the screen up;
+    // One NF-e by the NF-e page's "Envia", after `antes` set the screen up;
     // the page's log.
     std::string enviaNFe(const Variant& id, const std::function<void(TF_eDoc&)>& antes = {}) {
         ui::application().createForm(F_eDoc);
@@ -175,7 +175,7 @@ protected:
 };
 
 TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
-    // The NF-e the companies issue, each by the NF-e page's "Enviar".
+    // The NF-e the companies issue, each by the NF-e page's "Envia".
     const std::vector<Variant> notas = coluna("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1 "
                                               "AND ESPECIE = 'NFE' ORDER BY 1");
     ASSERT_GE(notas.size(), 15u);

@@ -69,7 +69,7 @@ protected:
 
     // A note of the company; the gateway holds it as authorised unless told otherwise.
     NotaCriada nota(const char* situacao = "A", bool conhecida = true) {
-        NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = :1 WHERE ID_NOTA_FISCAL = :2",
                       {Variant(double(fx.entidade())), Variant(*n.nfe)});
         if (conhecida) {

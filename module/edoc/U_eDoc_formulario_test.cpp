@@ -68,7 +68,7 @@ protected:
         if (tela) tela->free();
     }
     NotaCriada nota(const char* situacao = "D", int categoria = 11) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
                       {Variant(categoria), Variant(*n.nfe)});
         banco.executa("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'CORTE ESPECIAL', QUANTIDADE = 3 "

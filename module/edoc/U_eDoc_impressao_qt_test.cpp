@@ -26,7 +26,7 @@ protected:
 TEST_F(PainelImpressaoTeste, PainelDeImpressaoNaGaleria) {
     const int e = fx.empresa({.uf = "SP"});
     banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 0)", {Variant(e)});
-    const auto n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "D"});
+    const auto n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "D", .emitente = 1});
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));

@@ -101,7 +101,7 @@ protected:
     // A note of the company in a state and a form; `pdf` 1 prints by PDF.
     // The gateway holds it (and its PDF) unless `conhecida` is false.
     NotaCriada nota(const char* situacao, int forma = 1, int tarja = 0, int pdf = 0, bool conhecida = true) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1 WHERE ID_NOTA_FISCAL = :2",
                       {Variant(forma), Variant(*n.nfe)});
         interruptores(tarja, pdf);

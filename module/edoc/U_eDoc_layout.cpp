@@ -53,18 +53,18 @@ const Botao kBotoesSelecao[] = {
     {&TF_eDoc::b_InverterSelecao, "b_InverterSelecao", "Inverter Seleção", 240, 110},
 };
 const Botao kBotoesDocumento[] = {
-    {&TF_eDoc::btnEnvia, "btnEnvia", "Enviar", 8, 84},
-    {&TF_eDoc::btnResolve, "btnResolve", "Resolver", 96, 84},
-    {&TF_eDoc::btnCancela, "btnCancela", "Cancelar", 184, 84},
+    {&TF_eDoc::btnEnvia, "btnEnvia", "Envia", 8, 84},
+    {&TF_eDoc::btnResolve, "btnResolve", "Resolve", 96, 84},
+    {&TF_eDoc::btnCancela, "btnCancela", "Cancela", 184, 84},
 };
 const Botao kBotoesSaida[] = {
-    {&TF_eDoc::btnImprime, "btnImprime", "Imprimir", 274, 74},
-    {&TF_eDoc::btnPreview, "btnPreview", "Visualizar", 430, 80},
-    {&TF_eDoc::btnReenvia, "btnReenvia", "Reenviar e-Mail", 514, 100},
-    {&TF_eDoc::btnExporta, "btnExporta", "Exportar XML", 618, 90},
-    {&TF_eDoc::btnInutiliza, "btnInutiliza", "Inutilizar", 712, 80},
-    {&TF_eDoc::btnEncerra, "btnEncerra", "Encerrar", 796, 80},
-    {&TF_eDoc::btnInserirCondutor, "btnInserirCondutor", "Incluir Condutor", 880, 110},
+    {&TF_eDoc::btnImprime, "btnImprime", "Imprime", 274, 74},
+    {&TF_eDoc::btnPreview, "btnPreview", "Preview", 430, 80},
+    {&TF_eDoc::btnReenvia, "btnReenvia", "Reenvia Email", 514, 100},
+    {&TF_eDoc::btnExporta, "btnExporta", "Exporta XML", 618, 90},
+    {&TF_eDoc::btnInutiliza, "btnInutiliza", "Inutiliza", 712, 80},
+    {&TF_eDoc::btnEncerra, "btnEncerra", "Encerra", 796, 80},
+    {&TF_eDoc::btnInserirCondutor, "btnInserirCondutor", "Inserir Condutor", 880, 110},
 };
 // Side by side from the left, 4 apart (their left is computed).
 const Botao kBotoesAuxiliares[] = {

@@ -356,7 +356,7 @@ TEST_F(PaginaMDFe, NotasDoRomaneio) {
                           {Variant(romaneio), Variant(m)});
         }
         auto notaDaLista = [&](long long m, const char* situacao, int forma) {
-            const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao});
+            const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
             banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1 WHERE ID_NOTA_FISCAL = :2",
                           {Variant(forma), Variant(*n.nfe)});
             const long long pedido = banco.valor("SELECT NVL(MAX(SEQUENCIAL_PEDIDO), 0) + 1 FROM VELTA_VEN.PEDIDO").toInt();
@@ -407,7 +407,7 @@ TEST_F(PaginaMDFe, VinculoComMDFe) {
                 idCte = cte();
                 documento(m, 1, cid, Variant(idCte));
             } else {
-                idNota = *fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"}).nfe;
+                idNota = *fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A", .emitente = 1}).nfe;
                 const Variant chave =
                     banco.valor("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(idNota)});
                 ASSERT_FALSE(chave.isNull()) << nome;

@@ -151,7 +151,8 @@ void OperacoesNFe::resolverNFe(int id_nota, const std::string& chave, TRetornoMa
             r.id_documento = id_nota;
             r.chaveAcesso = chave;
         } else {
-            cliente.consultarNFePorChave(chave, r, id_nota);
+            // The reply already holds the document: it is read, not asked again.
+            cliente.lerConsultaPorChave(TipoDocumento::NFe, ClienteEDoc::CamposNFeChave, chave, consulta, r, id_nota);
         }
         const std::string& s = r.situacao;
         if (s == "P" || s.empty() || s == "REGISTRADA" || s == "ENVIADA" || s == "RECEBIDA") {

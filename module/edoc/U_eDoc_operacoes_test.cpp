@@ -78,7 +78,8 @@ protected:
     // holding every note of the company in id order.
     std::vector<NotaCriada> abrir(int n) {
         std::vector<NotaCriada> notas;
-        for (int i = 0; i < n; ++i) notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "D"}));
+        for (int i = 0; i < n; ++i)
+            notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "D", .emitente = 1}));
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
         EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*notas.front().nfe)));
@@ -208,18 +209,20 @@ TEST_F(Operacoes, ResolveDeCadaEstadoDoGateway) {
         const char* esperado;
         int resolves, descartes;
         const char* forma;
+        // Queries by key: one before the resolve, one more after an accepted resolve.
+        int consultas;
     };
     const Caso casos[] = {
-        {"autorizada no gateway: sem resolve", true, {}, true, std::nullopt, "A", 0, 0, "5"},
+        {"autorizada no gateway: sem resolve", true, {}, true, std::nullopt, "A", 0, 0, "5", 1},
         {"em processamento resolvida", true, {.resultado = Resultado::EmProcessamento}, false, std::nullopt, "A", 1, 0,
-         "5"},
+         "5", 2},
         {"handle não encontrado", true, {.resultado = Resultado::EmProcessamento}, false,
-         Falha{Resposta::Excecao, "EspdManNFeHandleNotFoundException", "Handle não encontrado"}, "D", 1, 0, "5"},
+         Falha{Resposta::Excecao, "EspdManNFeHandleNotFoundException", "Handle não encontrado"}, "D", 1, 0, "5", 1},
         {"certificado vencido", true, {.resultado = Resultado::EmProcessamento}, false,
-         Falha{Resposta::CertificadoVencido}, "D", 1, 0, "5"},
+         Falha{Resposta::CertificadoVencido}, "D", 1, 0, "5", 1},
         {"outra falha descarta", true, {.resultado = Resultado::EmProcessamento}, false,
-         Falha{Resposta::Excecao, "EspdManException", "Erro no lote"}, "D", 1, 1, "1"},
-        {"o gateway nunca a viu", false, {}, false, std::nullopt, "D", 1, 0, "5"},
+         Falha{Resposta::Excecao, "EspdManException", "Erro no lote"}, "D", 1, 1, "1", 1},
+        {"o gateway nunca a viu", false, {}, false, std::nullopt, "D", 1, 0, "5", 1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -236,7 +239,12 @@ TEST_F(Operacoes, ResolveDeCadaEstadoDoGateway) {
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 5 WHERE ID_NOTA_FISCAL = :1",
                       {Variant(*n.nfe)});
         if (c.falhaResolve) gateway.falha("nfe/resolve", *c.falhaResolve);
+        gateway.limpaRequisicoes();
         ops->resolverNFeFacade(selecao());
+        int porChave = 0;
+        for (const RequisicaoRecebida& q : gateway.requisicoes())
+            porChave += q.caminho == "nfe/consulta" && q.query.find("chave=") != std::string::npos;
+        EXPECT_EQ(porChave, c.consultas);
         EXPECT_EQ(valor(*n.nfe, "SITUACAO"), c.esperado);
         EXPECT_EQ(pedidos("nfe/resolve"), c.resolves);
         EXPECT_EQ(pedidos("nfe/descarta"), c.descartes);
@@ -609,7 +617,7 @@ TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
     tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const NotaCriada n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = c.situacao});
+        const NotaCriada n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = c.situacao, .emitente = 1});
         // The note, marked, on the shipping-list page.
         db::Query& lista = *tela->paginaRomaneio().Q_Romaneio;
         lista.close();
@@ -788,7 +796,7 @@ TEST_F(ListaEPEC, InverterSoAsLinhasQueAGradeMostra) {
 TEST_F(ListaEPEC, ListaVaziaENotaDeOutraEmpresa) {
     abrir(1);
     const int outra = fx.empresa({.uf = "SP"});
-    const auto alheia = fx.nota({.empresa = outra, .nfe = true, .situacaoNfe = "P"});
+    const auto alheia = fx.nota({.empresa = outra, .nfe = true, .situacaoNfe = "P", .emitente = 1});
     epec(alheia, "P");
     auto* d = lista();
     EXPECT_EQ(sel(d, alheia), -1);
@@ -844,7 +852,7 @@ TEST_F(ListaEPEC, ResolverRegeraCadaNotaPelaOrigem) {
     // FE regenerates both the species and the description line of the entry.
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.origem);
-        const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P"});
+        const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P", .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ORIGEM = :1, SEQUENCIAL_NOTA = :2, FORMA_EMISSAO = 4 "
                       "WHERE ID_NOTA_FISCAL = :3",
                       {Variant(std::string(c.origem)), Variant(c.sequencia), Variant(*n.nfe)});

@@ -65,7 +65,8 @@ const char* const kNotas =
     " WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY NF.ID_NOTA_FISCAL";
 
 TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
-    const Variant id = valor("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'");
+    const Variant id =
+        valor("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A' AND EMITENTE = 1");
     ASSERT_FALSE(id.isNull());
     const Variant empresa = valor("SELECT CODIGO_EMPRESA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " +
                                   id.toString());
@@ -89,6 +90,14 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.exibirLog("NFe " + t.Q_NFe->fieldByName("NUMERO_DOCUMENTO").asString() + " Autorizada!",
                         ui::clGreen);
             EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            // Maximised: the recipient's column takes the room, a gateway
+            // failure with its text wraps in the log.
+            t.exibirLog("Problemas ao setar a NFe para Autorizada: ORA-12899: valor muito grande para a coluna "
+                        "\"VELTA_NFE\".\"NOTA_FISCAL\".\"NUMERO_PROTOCOLO\" (real: 31, máximo: 30) ao gravar o "
+                        "protocolo devolvido pelo Manager eDoc para a nota " +
+                            t.Q_NFe->fieldByName("NUMERO_DOCUMENTO").asString(),
+                        ui::clRed);
+            EXPECT_TRUE(ui::testing::screenLooksRightAt(f, 1600, 860, "TF_eDoc-Maximizada"));
 
             // Every page, as its entries show them.
             const std::string cte = "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CODIGO_EMPRESA, C.CHAVE_ACESSO,\n"
@@ -200,7 +209,10 @@ TEST(TelaEDocGatewayDemo, StatusDoProgramaSemPainelDeFalha) {
     ASSERT_TRUE(gateway.esperaTexto("listening on")) << gateway.saida();
     ClienteEDoc::testing::apontaGatewayDoDemo(banco, ClienteEDoc::testing::portaEscutada(gateway.saida()));
     const Variant id =
-        banco.session().query("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'").rows.at(0).at(0);
+        banco.session()
+            .query("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A' AND EMITENTE = 1")
+            .rows.at(0)
+            .at(0);
     ASSERT_FALSE(id.isNull());
 
     ui::testing::ScriptedBackend ui;

@@ -649,7 +649,7 @@ protected:
     }
     // An incoming note of the settlement of kind `tipo`, its NF-e in `situacao`.
     long long entrada(long long id_acerto, const char* tipo, const char* situacao = "D") {
-        const auto n = fx.nota({.empresa = empresa, .nfe = true, .situacaoNfe = situacao});
+        const auto n = fx.nota({.empresa = empresa, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("INSERT INTO VELTA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO_NOTA_FISCAL, ID_ACERTO, "
                       "SEQUENCIAL_NOTA_ENTRADA, TIPO) VALUES (VELTA_PEC.SQ_ACERTO_NOTA_FISCAL.NEXTVAL, :1, :2, :3)",
                       {Variant(id_acerto), Variant(n.sequencial), Variant(tipo)});

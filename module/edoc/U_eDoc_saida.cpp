@@ -1,5 +1,5 @@
-// The output controls of the e-document screen: the print ("Imprimir"),
-// preview ("Visualizar"), e-mail resend and XML export buttons, which the page
+// The output controls of the e-document screen: the print ("Imprime"),
+// preview ("Preview"), e-mail resend and XML export buttons, which the page
 // in front answers, the user's gateway printer with its preference, the
 // user's private folder the downloaded and merged PDFs go to, and the viewer
 // of the conference reports.

@@ -7,8 +7,11 @@
 
 #include "boleto/U_EdocImpressaoBoleto_selecao.h"
 
-// The one note of the NF-e page. The block VISUALIZAR keeps the notes the
-// user may see (switched off where the configuration's country is 5860).
+// The one note of the NF-e page, when the company issued it (EMITENTE 1: a
+// supplier's NF-e is not the company's to send, resolve or cancel). The block
+// VISUALIZAR keeps the notes the user may see (switched off where the
+// configuration's country is 5860); the emitter's test stays on everywhere.
+// The protocol is the one the send writes, with its authorisation date.
 const char* const SQL_eDoc_NFe =
     "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
     "       NF.SITUACAO, NF.ORIGEM, NF.FORMA_EMISSAO, NF.CHAVE_ACESSO, NF.SEQUENCIAL_NOTA,\n"
@@ -19,7 +22,7 @@ const char* const SQL_eDoc_NFe =
     "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
     "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
     "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO,\n"
-    "       CASE WHEN NF.PROTOCOLO IS NOT NULL THEN NF.PROTOCOLO || ' - ' ||\n"
+    "       CASE WHEN NF.NUMERO_PROTOCOLO IS NOT NULL THEN NF.NUMERO_PROTOCOLO || ' - ' ||\n"
     "            TO_CHAR(NF.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO,\n"
     "       CASE WHEN NF.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL THEN NF.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||\n"
     "            TO_CHAR(NF.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO_CANCELAMENTO,\n"
@@ -28,7 +31,7 @@ const char* const SQL_eDoc_NFe =
     "  JOIN VELTA_NFE.VW_NFE2 V ON V.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
     "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
     "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
-    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND NVL(NF.EMITENTE, 1) = 1\n"
     "   /*VISUALIZAR(I)*/ AND V.VISUALIZAR = 1 /*VISUALIZAR(F)*/";
 
 // The notes of key 1, in creation order, with the printing switches of

@@ -68,7 +68,7 @@ protected:
         return e;
     }
     NotaCriada nota(int e, const char* situacao = "A") {
-        return fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        return fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
     }
     TF_eDoc& novaTela() {
         ui::application().createForm(F_eDoc);
@@ -408,7 +408,7 @@ TEST_F(EDocTeste, ApuracaoDeAbateFechadaSoComFechamentoESituacaoFechada) {
 TEST_F(EDocTeste, Pais5860ListaTodaNotaEAvisaCadaLinhaDoLog) {
     const int e = empresa(0);
     const int outra = fx.empresa({.permitirDemo = false});
-    const NotaCriada escondida = fx.nota({.empresa = outra, .nfe = true});
+    const NotaCriada escondida = fx.nota({.empresa = outra, .nfe = true, .emitente = 1});
     (void)e;
     {
         TF_eDoc& t = novaTela();
@@ -429,6 +429,44 @@ TEST_F(EDocTeste, Pais5860ListaTodaNotaEAvisaCadaLinhaDoLog) {
     t.exibirLog("", ui::clBlack);
     t.exibirLog("NFe autorizada", ui::clGreen);
     EXPECT_EQ(t.RichProgresso->logLines().size(), 3u);
+}
+
+// The page opens only on a note the company issued; the country 5860 lifts
+// the permission filter and nothing else.
+TEST_F(EDocTeste, SoANotaPropriaAbreAPaginaMesmoNoPais5860) {
+    const int e = empresa(0);
+    const int outra = fx.empresa({.permitirDemo = false});
+    const NotaCriada propria = fx.nota({.empresa = e, .nfe = true, .emitente = 1});
+    const NotaCriada doFornecedor = fx.nota({.empresa = e, .nfe = true, .emitente = 0});
+    const NotaCriada semPermissao = fx.nota({.empresa = outra, .nfe = true, .emitente = 1});
+    struct Caso {
+        const char* nome;
+        const NotaCriada& nota;
+        int pais;
+        bool abre;
+    };
+    const Caso casos[] = {
+        {"própria", propria, 1058, true},
+        {"do fornecedor", doFornecedor, 1058, false},
+        {"própria de empresa não permitida", semPermissao, 1058, false},
+        {"própria no país 5860", propria, 5860, true},
+        {"do fornecedor no país 5860", doFornecedor, 5860, false},
+        {"própria de empresa não permitida no país 5860", semPermissao, 5860, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = :1", {Variant(c.pais)});
+        TF_eDoc& t = novaTela();
+        if (!c.abre) {
+            ui.onMessage("Nenhum documento eletrônico (Próprio) a ser gerenciado").ofType(ui::MsgDlgType::Warning);
+        }
+        EXPECT_EQ(t.preparaNFe(static_cast<int>(*c.nota.nfe)), c.abre);
+        if (c.abre) {
+            EXPECT_EQ(t.Q_NFe->fieldByName("ID_NOTA_FISCAL").asLargeInt(), *c.nota.nfe);
+        }
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // ---- Progress log --------------------------------------------------------------------------
@@ -949,7 +987,20 @@ TEST_F(EDocTeste, CriarATelaNaoTocaBancoNemGateway) {
 
 namespace {
 
-class EDocPaginas : public EDocTeste {};
+class EDocPaginas : public EDocTeste {
+protected:
+    // The shipping-list, trip and MDF-e pages over the company's notes, CT-e
+    // and one manifest of an emitter's CNPJ; then the page `p` in front.
+    void mostraComListas(TF_eDoc& t, int e, ui::TabSheet* p) {
+        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
+        listaDeCTe(t.cte().Q_Viagem, e);
+        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
+                                      "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
+        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
+        mostraPagina(p);
+        t.PageControl1Change(t.PageControl1);
+    }
+};
 
 TEST_F(EDocPaginas, MostrarAjustaOsBotoesDaNota) {
     struct {
@@ -1000,13 +1051,7 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         TF_eDoc& t = novaTela();
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
-        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
-        listaDeCTe(t.cte().Q_Viagem, e);
-        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
-                         "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
-        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
-        mostraPagina(p);
-        t.PageControl1Change(t.PageControl1);
+        mostraComListas(t, e, p);
         EXPECT_EQ(t.LblDanfeDacte->caption(), c.rotulo);
         EXPECT_EQ(t.LblDanfeDacte->left(), c.esquerda);
         EXPECT_EQ(t.btnImprime->left(), c.esquerda + 1);
@@ -1019,6 +1064,45 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         if (p == t.TabSheetMDFe) {
             EXPECT_EQ(t.cliente().cnpj(), "12345678000190");
         }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The action buttons carry the captions every page shares; the selection
+// buttons show only on the pages with a selection routine.
+TEST_F(EDocPaginas, LegendasDosBotoesESelecaoPorPagina) {
+    const int e = empresa();
+    nota(e, "D");
+    cte(e, 1, "D");
+    {
+        TF_eDoc& t = novaTela();
+        const struct {
+            ui::Button* botao;
+            const char* legenda;
+        } botoes[] = {{t.btnEnvia, "Envia"},         {t.btnResolve, "Resolve"},     {t.btnCancela, "Cancela"},
+                      {t.btnImprime, "Imprime"},     {t.btnPreview, "Preview"},     {t.btnReenvia, "Reenvia Email"},
+                      {t.btnExporta, "Exporta XML"}, {t.btnInutiliza, "Inutiliza"}, {t.btnEncerra, "Encerra"},
+                      {t.btnInserirCondutor, "Inserir Condutor"}};
+        for (const auto& b : botoes) EXPECT_EQ(b.botao->caption(), b.legenda) << b.botao->name();
+        tela->free();
+        tela = nullptr;
+    }
+    const struct {
+        ui::TabSheet* TF_eDoc::*pagina;
+        bool selecao;
+    } casos[] = {{&TF_eDoc::TabSheetNFe, false},     {&TF_eDoc::TabSheetNFSe, false},
+                 {&TF_eDoc::TabSheetRomaneio, true}, {&TF_eDoc::TabSheetOrdemCompra, true},
+                 {&TF_eDoc::TabSheetCTe, true},      {&TF_eDoc::TabSheetViagem, true},
+                 {&TF_eDoc::TabSheetMDFe, true}};
+    for (const auto& c : casos) {
+        TF_eDoc& t = novaTela();
+        ui::TabSheet* p = t.*c.pagina;
+        SCOPED_TRACE(p->name());
+        mostraComListas(t, e, p);
+        // The panel holds the three buttons.
+        EXPECT_EQ(t.b_InverterSelecao->parent(), t.PanelSelecao);
+        EXPECT_EQ(t.PanelSelecao->visible(), c.selecao);
         tela->free();
         tela = nullptr;
     }

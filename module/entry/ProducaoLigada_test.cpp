@@ -20,6 +20,7 @@
 #include "NotasEntrada.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
+#include "core/datetime.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
 #include "edoc/U_eDoc.h"
@@ -87,7 +88,7 @@ const std::vector<Gancho>& ganchos() {
          [](Producao& p) { return static_cast<bool>(p.edoc->cancelarSelecaoImpressa); }},
         {"verificarSelecaoCancelamento", "TF_eDoc",
          [](Producao& p) { return static_cast<bool>(p.edoc->verificarSelecaoCancelamento); }},
-        // "Reenviar e-Mail" on the shipping list: the carrier's e-mail and the expedition file.
+        // "Reenvia Email" on the shipping list: the carrier's e-mail and the expedition file.
         {"enviarEmailTransportadora", "TF_eDoc",
          [](Producao& p) { return static_cast<bool>(p.edoc->enviarEmailTransportadora); }},
         {"enviarLayoutExpedicao", "TF_eDoc",
@@ -168,10 +169,27 @@ protected:
                 .verify([&](ui::Form& f) {
                     p.lista = F_NotasEntrada;
                     if (entrada == "TF_NotasEntrada") return visita(&f);
-                    db::Query& q = *F_NotasEntrada->Q_Nota_Entrada;
-                    for (q.first(); !q.eof() && q.fieldByName("ID_NOTA_FISCAL").isNull(); q.next()) {
-                    }
-                    ASSERT_FALSE(q.eof()) << "no invoice of the demo with its NF-e in the list";
+                    // An invoice whose NF-e the company issued (the screen opens on no
+                    // other), found as a user finds it: its company, its book day.
+                    const Variant nota =
+                        valor("SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N JOIN "
+                              "VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
+                              "WHERE N.SITUACAO = 'F' AND F.EMITENTE = 1");
+                    ASSERT_FALSE(nota.isNull()) << "no closed invoice of the demo with its own NF-e";
+                    TF_NotasEntrada& l = *F_NotasEntrada;
+                    ASSERT_TRUE(l.Combo_Empresa->selectKey(sessao.selectValue(
+                        "SELECT CODIGO_EMPRESA FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                        {nota})));
+                    const double livro = sessao
+                                             .selectValue("SELECT DATA_LIVRO FROM VELTA_MAT.NOTA_ENTRADA WHERE "
+                                                          "SEQUENCIAL_NOTA_ENTRADA = :1",
+                                                          {nota})
+                                             .toDouble();
+                    l.EditDataInicial->setDate(core::dateOf(livro));
+                    l.EditDataFinal->setDate(core::dateOf(livro));
+                    l.b_executa->click();
+                    db::Query& q = *l.Q_Nota_Entrada;
+                    ASSERT_TRUE(q.locate("SEQUENCIAL_NOTA_ENTRADA", nota)) << "the invoice is not on the list";
                     ui.onModal("F_eDoc")
                         .verify([&](ui::Form& e) {
                             p.edoc = F_eDoc;

@@ -1,8 +1,8 @@
 // What the e-document screen's roads need of the demo beyond the documents
 // themselves (called by gerar once every document exists):
 //   - on the closed incoming invoices of the second company, its last own
-//     NF-e back in typing (for "Enviar") and its first in processing (for
-//     "Resolver"); notes with correction letters are left authorised;
+//     NF-e back in typing (for "Envia") and its first in processing (for
+//     "Resolve"); notes with correction letters are left authorised;
 //   - the first company's EPEC notes with the outgoing invoice they were
 //     issued from, its item and its receivable (what "Resolver" of the EPEC
 //     list rebuilds them from), and the EPEC control's interval;
@@ -21,7 +21,8 @@
 //   - the invoicing e-mail of every supplier, customer, CT-e party and
 //     NF-e recipient;
 //   - the carriers' declaration reads the lines of its list where the print
-//     writes them (the text column of the IN-list table).
+//     writes them (the text column of the IN-list table);
+//   - the authorisation protocol of every own authorised NF-e that has none.
 // Nothing is drawn at random.
 #include <string>
 
@@ -48,7 +49,7 @@ Variant nfeDeEntradaFechada(Session& s, int empresa, const char* funcao) {
 
 // The note as it stood before its send: no protocol, authorisation or authorised XML.
 void voltaParaAntesDoEnvio(Session& s, const Variant& id, const char* situacao) {
-    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, PROTOCOLO = NULL, NUMERO_PROTOCOLO = NULL, "
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, NUMERO_PROTOCOLO = NULL, "
               "DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL, XML_DESTINATARIO = NULL, NUMERO_LOTE = NULL "
               "WHERE ID_NOTA_FISCAL = :2",
               {Variant(std::string(situacao)), id});
@@ -81,7 +82,7 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
     const int empresa = c.empresas.front();
     const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
 
-    // "Enviar" and "Resolver" on invoices of the list, of the second company
+    // "Envia" and "Resolve" on invoices of the list, of the second company
     // (the first keeps its authorised notes for the outputs and events).
     if (c.empresas.size() > 1) {
         const Variant d = nfeDeEntradaFechada(s, c.empresas[1], "MAX");
@@ -252,6 +253,16 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
               "X.ID_ENTIDADE IS NOT NULL AND EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = "
               "X.ID_ENTIDADE) AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL M WHERE M.ID_ENTIDADE = "
               "X.ID_ENTIDADE AND M.TIPO_MAIL = 'FA') ORDER BY X.ID_ENTIDADE");
+
+    // Every own NF-e authorised (or cancelled after it) carries the protocol of
+    // its authorisation, in the note's one protocol column, with its date.
+    for (const auto& n : s.query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE NVL(EMITENTE, 1) = 1 AND "
+                                 "ESPECIE = 'NFE' AND SITUACAO IN ('A', 'C') AND NUMERO_PROTOCOLO IS NULL "
+                                 "ORDER BY ID_NOTA_FISCAL")
+                             .rows)
+        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = :1, "
+                  "DATA_AUTORIZACAO = NVL(DATA_AUTORIZACAO, DATA_EMISSAO) WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(std::to_string(135000000000000LL + n[0].toInt64())), n[0]});
 
     // The carriers' declaration: its list's lines are text.
     s.execute("UPDATE VELTA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT RAZAO_SOCIAL FROM "

@@ -179,7 +179,7 @@ struct Gerador {
                             "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, 1)");
         insNfe = s.prepare("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
                            "ESPECIE, CODIGO_MODELO_DOCUMENTO, SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, "
-                           "PROTOCOLO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, USUARIO_CRIACAO, DATA_CRIACAO, "
+                           "NUMERO_PROTOCOLO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, USUARIO_CRIACAO, DATA_CRIACAO, "
                            "TIPO_DOCUMENTO, DATA_AUTORIZACAO) "
                            "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, 0, :16)");
         insCce = s.prepare("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIAL_EVENTO, "

@@ -55,7 +55,6 @@ CREATE TABLE VELTA_NFE.NOTA_FISCAL (
   FORMA_EMISSAO            NUMBER(1) DEFAULT 1,
   EMITENTE                 NUMBER(1) DEFAULT 1,
   CHAVE_ACESSO             VARCHAR2(44),
-  PROTOCOLO                VARCHAR2(30),
   DATA_EMISSAO             DATE,
   SEQUENCIAL_NOTA_ENTRADA  NUMBER(15),
   SEQUENCIAL_NOTA          NUMBER(15),
@@ -170,8 +169,9 @@ ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
   XML_CANCELAMENTO               CLOB
 );
 
--- The notes the session's user may see on the electronic-document screen:
--- VISUALIZAR is 1 for the notes of the companies the user is permitted.
+-- The company's own notes (EMITENTE 1; a received NF-e is not listed) that the
+-- electronic-document screen works on: VISUALIZAR is 1 for the notes of the
+-- companies the session's user is permitted.
 -- It also carries what the NF-e header lines are made of: the note, its
 -- emitter (the company), its recipient (an entity) and its carrier.
 CREATE OR REPLACE VIEW VELTA_NFE.VW_NFE2 AS
@@ -201,7 +201,8 @@ CREATE OR REPLACE VIEW VELTA_NFE.VW_NFE2 AS
     LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = NF.ID_MODELO_DOCUMENTO_EFD
     LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA
     LEFT JOIN VELTA_VEN.ENTIDADE D ON D.ID_ENTIDADE = NF.ID_ENTIDADE_DEST
-    LEFT JOIN VELTA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA;
+    LEFT JOIN VELTA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA
+   WHERE NVL(NF.EMITENTE, 1) = 1;
 -- ---- end of the electronic-document screen -------------------------------------
 
 -- ---------------------------------------------------------------------------
@@ -419,8 +420,9 @@ CREATE INDEX VELTA_NFE.IX_NOTA_FISCAL_AUTORIZA_XML_NOTA ON VELTA_NFE.NOTA_FISCAL
 -- ---- end of the NF-e builder -------------------------------------------------
 
 -- ---- NF-e transmission ---------------------------------------------------------
--- What the send writes on a note: the authorisation protocol, the authorised
--- XML, the contingency justification and the denial date. A carrier listed in
+-- What the send writes on a note: the authorisation protocol (the note's one
+-- protocol column, which the screens show), the authorised XML, the
+-- contingency justification and the denial date. A carrier listed in
 -- TRANSPORTADORA_BLOQUEADA breaks the carrier rules with its message.
 ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
   NUMERO_PROTOCOLO               VARCHAR2(30),

@@ -762,7 +762,12 @@ std::string ClienteManagerEDoc::consultarChave(TipoDocumento tipo, const std::st
 
 void ClienteManagerEDoc::lePorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
                                     TRetornoManager& r, double id_documento, bool vazioSemDocumento) {
-    const std::string retorno = consultarChave(tipo, campos, chave);
+    lerConsultaPorChave(tipo, campos, chave, consultarChave(tipo, campos, chave), r, id_documento, vazioSemDocumento);
+}
+
+void ClienteManagerEDoc::lerConsultaPorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
+                                             const std::string& retorno, TRetornoManager& r, double id_documento,
+                                             bool vazioSemDocumento) {
     validaException(retorno);
     std::string linha;
     for (const auto& l : Linhas(retorno))

@@ -382,6 +382,13 @@ public:
     // by key reads it.
     void consultarPorChaveParaResolver(TipoDocumento tipo, const std::string& chave, TRetornoManager& r,
                                        double id_documento);
+    // Reads into `r` the reply `retorno` of consultarChave(tipo, campos, chave)
+    // as the three above read theirs: an error reply, no document or a line
+    // out of the field list's format raises (no document, with
+    // `vazioSemDocumento`, reads as the resolve's empty state).
+    void lerConsultaPorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
+                             const std::string& retorno, TRetornoManager& r, double id_documento,
+                             bool vazioSemDocumento = false);
     // NFS-e queries.
     std::string consultarNFSePorHandle(const std::string& handle);
     std::string consultarNFSePorIntegracao(const std::string& id);

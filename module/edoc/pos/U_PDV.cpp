@@ -396,7 +396,7 @@ int InterfacePDV::mostraMensagem(const std::string& textoDado, const std::string
     const std::string t = oculta(textoDado);
     if (ui.mensagem) return ui.mensagem(t, legenda, botoes);
     if (naThreadInterface()) return ui::messageBox(t, legenda, botoes);
-    RegistrarLogNFCe(t, nullptr, idCupom);
+    registrarSemTela(t, idCupom);
     return padrao;
 }
 
@@ -406,7 +406,32 @@ void InterfacePDV::logTela(const std::string& linha, double idCupom) {
         ui.logTela(t);
         return;
     }
-    if (!naThreadInterface()) RegistrarLogNFCe(t, nullptr, idCupom);
+    // No screen of the caller's: the line is kept, whatever the thread.
+    registrarSemTela(t, idCupom);
+}
+
+void InterfacePDV::registrarSemTela(const std::string& textoDado, double idCupom) {
+    const std::string t = oculta(textoDado);
+    const TOrigemEnvio_Log o = fOrigemEnvioNota;
+    if (idCupom > 0 && (o == TOrigemEnvio_Log::oePDV || o == TOrigemEnvio_Log::oeThreadEnvio)) {
+        RegistrarLogNFCe(t, nullptr, idCupom);
+        return;
+    }
+    registrarNoLogPDV(t);
+}
+
+void InterfacePDV::registrarNoLogPDV(const std::string& t) {
+    try {
+        auto q = consulta("BEGIN\n  INSERT INTO VELTA.LOG_VELTA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
+                          "    VALUES (USER, SYSDATE, :FORM, 'MENSAGEM', :OBSERVACAO);\n  COMMIT;\nEND;");
+        q->paramByName("FORM").setAsString("PDV " + std::to_string(empresa_) + "/" +
+                                           std::to_string(std::llround(sequencialPDV_)));
+        q->paramByName("OBSERVACAO").setAsString(core::copyUtf16(t, 1, 2000));
+        q->execSQL();
+    } catch (const std::exception& e) {
+        throw core::Exception(
+            oculta(std::string("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + e.what()));
+    }
 }
 
 // ---- Server date and files -----------------------------------------------------------------

@@ -184,12 +184,20 @@ public:
     // ---- Boxes through the caller ----------------------------------------------------
 
     // A box on the user-interface thread or through `ui.mensagem`; elsewhere
-    // the text is written to the coupon's log (idCupom) and `padrao` answered.
+    // the text goes to the operation log (registrarSemTela) and `padrao` is
+    // answered.
     int mostraMensagem(const std::string& texto, const std::string& legenda, unsigned botoes, double idCupom,
                        int padrao = 0);
-    // A line for the screen's log; off the thread without a callback it is
-    // stored on the coupon's log.
+    // A line for the screen's log through `ui.logTela`; without that callback
+    // it goes to the operation log (registrarSemTela).
     void logTela(const std::string& linha, double idCupom);
+    // A text no screen shows: on the coupon's log (LOG_OPERACAO_ENVIO) when
+    // it is a coupon's (idCupom above 0) and the origin stores coupon lines
+    // (oePDV, oeThreadEnvio); otherwise on the point of sale's log, a row of
+    // VELTA.LOG_VELTA (FORM "PDV <company>/<point of sale>", ACTION
+    // "MENSAGEM", the text's first 2000 characters). A failure raises "Ocorreu o seguinte erro ao tentar gerar
+    // o log no banco de dados: " with the error.
+    void registrarSemTela(const std::string& texto, double idCupom);
 
     // The text with the gateway password masked.
     std::string oculta(const std::string& texto) const { return cliente_->ocultaSenha(texto); }
@@ -214,8 +222,9 @@ public:
         Q_existeCST900_NFCe, Q_Parte_YB;
 
     // The coupon rec.id_NFCe as the document of rec.TipoEnvio, into rec.NFCe
-    // (replaced). Raises core::Abort after its red line when a card payment
-    // code 16 to 19 comes before its date of force.
+    // (replaced). Raises core::Abort after its red line (logTela) when a card
+    // payment code 16 to 19 comes before its date of force; the send then
+    // logs the stop and answers that the coupon was not sent.
     void gerarTX2NFCe(TNFCe& rec, ui::ProgressLog* mmFita);
     void gerarTagsItensNFCe(std::vector<std::string>& lista, ui::ProgressLog* mmFita, double idCupom);
     void gerarTagsPagamentoNFCe(std::vector<std::string>& lista, double idCupom);
@@ -244,7 +253,8 @@ public:
     db::Query Q_NFCe;
 
     // Sends a coupon in typing; true when it ends authorised or denied, or was
-    // issued in contingency (a form other than 1).
+    // issued in contingency (a form other than 1). A coupon the payment check
+    // stopped before the gateway answers false whatever the form.
     bool EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                     TTipoEnvioNFCe TipoEnvio);
     // Reconciles the coupon with the gateway; sends it when the gateway does not have it.
@@ -369,6 +379,8 @@ public:
 
 private:
     void avisoPainel(const std::string& texto);
+    // The row of the point of sale's log (registrarSemTela) for a masked text.
+    void registrarNoLogPDV(const std::string& texto);
     void executaBlocoEm(TTipoConexao tipo, const std::string& corpo,
                         const std::vector<std::pair<std::string, core::Variant>>& valores);
     // The document's PDF, fetched from the gateway's own address into the private folder.
@@ -398,6 +410,11 @@ private:
     std::string pastaTemp_;
     // Memo lines written off the user-interface thread without a callback.
     std::map<const ui::ProgressLog*, std::vector<std::string>> linhasPendentes_;
+    // The payment check's stop of the coupon being built (empty: none); set by
+    // the builder before its core::Abort, read by the send.
+    std::string paradaPagamento_;
+    // The last send stopped before anything reached the gateway.
+    bool envioBarrado_ = false;
 };
 
 // The text without the CDATA wrapping the gateway puts around an XML.

@@ -129,10 +129,14 @@ bool InterfacePDV::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFo
         return false;
 
     TRetornoManager resultado;
+    envioBarrado_ = false;
     if (TipoEnvio == TTipoEnvioNFCe::teNFCE) enviarLoteNFCe(mmFita, FormaEmissaoSelecionada, resultado, TipoEnvio, idCupom);
     else if (TipoEnvio == TTipoEnvioNFCe::TeNFE)
         enviarLoteNFePDV(mmFita, FormaEmissaoSelecionada, resultado, TipoEnvio, idCupom);
     if (contem(resultado.descricaoRetorno, "Exception")) return false;
+    // A coupon the payment check kept from the gateway was not issued, in
+    // contingency or not.
+    if (envioBarrado_) return false;
 
     abreCupom(idCupom);
     const std::string situacao = texto(Q_NFCe.fieldByName("SITUACAO").value());
@@ -156,6 +160,8 @@ void InterfacePDV::enviaLote(ui::ProgressLog* mmFita, const TFormaEmissao& forma
     const std::string w = nfe ? "NFe" : "NFCe";
     const TipoDocumento tipo = nfe ? TipoDocumento::NFe : TipoDocumento::NFCe;
     bool emProcessamento = false;
+    envioBarrado_ = false;
+    paradaPagamento_.clear();
     try {
         abreCupom(idCupom);
         if (cliente_->consultarNumeracaoAutomatica(nfe ? "NFE" : "NFCE") == "1")
@@ -219,7 +225,21 @@ void InterfacePDV::enviaLote(ui::ProgressLog* mmFita, const TFormaEmissao& forma
             log("   " + resultado.descricaoRetorno, mmFita, idCupom, EstiloLinha::Falha);
         }
     } catch (const core::Abort&) {
-        // The payment check wrote its own line: the coupon, never posted, goes back to typing.
+        // The payment check stopped the send: its line goes to the operation
+        // log (the caller's memo, the coupon's log) as the send's other
+        // failures do, and the coupon, never posted, goes back to typing.
+        envioBarrado_ = true;
+        const std::string m = oculta(paradaPagamento_);
+        paradaPagamento_.clear();
+        resultado.descricaoRetorno = m;
+        try {
+            if (!m.empty()) log("   " + m, mmFita, idCupom, EstiloLinha::Falha);
+            // Without a memo or a screen the coupon keeps only its last line
+            // (the closing one): the stop stays on the point of sale's log.
+            if (!m.empty() && !mmFita && !ui.logTela) registrarNoLogPDV(m);
+        } catch (...) {
+            // The log's own failure must not hide the stop.
+        }
         if (emProcessamento) {
             try {
                 setarCupomDigitacao(idCupom);
@@ -284,9 +304,12 @@ void InterfacePDV::interpretarRetornoCupom(const std::string& linhaDada, TRetorn
     bool p = false;
     for (const char* f : emProcessamento)
         if (contemSemCaixa(rm.descricaoRetorno, f)) p = true;
+    // The "NULL" rule looks at the letter the word became: a denied coupon
+    // ("DENEGADA", now G) stays denied.
+    const std::string letra = core::upper(rm.situacao);
     if (p) rm.situacao = "P";
-    else if (contemSemCaixa(rm.descricaoRetorno, "NULL") && !(s.rfind("A", 0) == 0 || s.rfind("C", 0) == 0 ||
-                                                                  s.rfind("G", 0) == 0))
+    else if (contemSemCaixa(rm.descricaoRetorno, "NULL") &&
+             !(letra.rfind("A", 0) == 0 || letra.rfind("C", 0) == 0 || letra.rfind("G", 0) == 0))
         rm.situacao = "P";
     if (!rm.situacao.empty()) rm.descricaoSituacao = obterDescricaoSituacaoCupom(rm.situacao);
 }

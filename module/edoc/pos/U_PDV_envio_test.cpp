@@ -189,6 +189,79 @@ TEST_F(Caixa, GatewayAnswersDecideTheCouponsState) {
         }
 }
 
+// The gateway's word and text of a sent coupon, as its query after the send
+// answers them, and the letter the coupon ends with.
+TEST_F(Caixa, GatewayWordAndTextGiveTheCouponsLetter) {
+    struct Caso {
+        const char* palavra;
+        const char* codigo;
+        const char* texto;
+        const char* situacao;
+        bool resposta;
+    };
+    const Caso casos[] = {
+        {"DENEGADA", "301", "Uso Denegado: IE do destinatario NULL", "G", true},
+        {"AUTORIZADA", "100", "Autorizado o uso da NFC-e (campo NULL)", "A", true},
+        {"REJEITADA", "225", "Rejeicao: Falha no Schema XML", "D", false},
+        {"ENVIADA", "103", "Lote recebido com sucesso", "D", false},
+        {"RECEBIDA", "999", "retorno NULL", "P", false},
+    };
+    int n = 80;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.palavra);
+        const std::string k = chave(++n);
+        const long long id = cupom("D", k);
+        gateway.falha("nfce/consulta", Falha{.resposta = Resposta::ComoDada,
+                                             .texto = "135000000000099|" + k + "|" + c.codigo + "|" + c.texto + "|" +
+                                                      c.palavra + "|0||||" + std::to_string(n) + "|1||",
+                                             .vezes = 1});
+        EXPECT_EQ(i->EnviarNFCe(static_cast<double>(id), nullptr, normal(), TTipoEnvioNFCe::teNFCE), c.resposta);
+        EXPECT_EQ(col(id, "SITUACAO"), c.situacao);
+        gateway.limpaFalhas();
+    }
+}
+
+// A card payment code 16 to 19 before the date of force of its technical
+// note stops the send before anything is posted; a program without the
+// screen-log callback reads the stop in its memo and in the coupon's log,
+// and the coupon is not issued under the normal form nor the offline one.
+TEST_F(Caixa, PaymentCodeStopIsLoggedAndTheCouponIsNotIssued) {
+    pdv.executa("INSERT INTO VELTA_PDV.NOTA_TECNICA_VIGENCIA (ID_NOTA_TECNICA_VIGENCIA, CODIGO_TECNICO, VERSAO, "
+                "DATA_VIGENCIA) VALUES (VELTA_PDV.SQ_NOTA_TECNICA_VIGENCIA.NEXTVAL, '2020.006', 1, DATE '2099-01-01')");
+    pdv.executa("INSERT INTO VELTA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, DESCRICAO, CODIGO_FORMA_PGTO_SEFAZ, "
+                "ATIVO) VALUES (17, 'PIX', '17', 1)");
+    const std::string parada = "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                               "partir do dia 01/01/2099 00:00:00 para o ambiente de Homologação.";
+    int n = 90;
+    for (const TFormaEmissao& forma : {normal(), offline()})
+        for (bool comFita : kComESemFita) {
+            SCOPED_TRACE(forma.descricao + (comFita ? " memo" : ""));
+            const long long id = cupom("D", chave(++n));
+            pdv.executa("INSERT INTO VELTA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, "
+                        "ID_FORMA_PAGAMENTO, VALOR, ORIGEM) VALUES (:1, :1, 17, 10, 'M')",
+                        {Variant(id)});
+            gateway.limpaRequisicoes();
+            EXPECT_FALSE(i->EnviarNFCe(static_cast<double>(id), memo(comFita), forma, TTipoEnvioNFCe::teNFCE));
+            EXPECT_TRUE(pedidos("nfce/envia").empty());
+            EXPECT_EQ(col(id, "SITUACAO"), "D");
+            if (comFita) {
+                const auto& linhas = fita->logLines();
+                const auto it = std::find_if(linhas.begin(), linhas.end(), [&](const ui::ProgressLog::Line& l) {
+                    return l.text == "      " + parada;
+                });
+                ASSERT_NE(it, linhas.end());
+                EXPECT_EQ(it->color, ui::clRed);
+                EXPECT_NE(col(id, "LOG_OPERACAO_VENDA").find(parada), std::string::npos);
+            } else {
+                EXPECT_EQ(pdv.valor("SELECT COUNT(*) FROM VELTA.LOG_VELTA WHERE FORM = 'PDV 1/1' AND OBSERVACAO = :1",
+                                    {Variant(parada)})
+                              .toInt(),
+                          1);
+                pdv.executa("DELETE FROM VELTA.LOG_VELTA");
+            }
+        }
+}
+
 TEST_F(Caixa, LateAuthorisationText) {
     const std::string k = chave(31);
     gateway.roteiro(k, {.resultado = Resultado::Autorizada, .codigo = "150"});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
@@ -88,6 +89,62 @@ TEST_F(PontosDeVenda, NFeModeChangesInform) {
     gateway.limpaRequisicoes();
     i->AlterarModoNFeParametros("");
     EXPECT_TRUE(gateway.requisicoes().empty());
+}
+
+// Off the user-interface thread, without the caller's box, a message that
+// belongs to no coupon (a mode change) or comes from the program's document
+// manager goes to the point of sale's log; a coupon's from the counter or the
+// background sender stays on the coupon.
+TEST_F(PontosDeVenda, MessagesOffTheScreensThreadReachTheOperationLog) {
+    using ClienteEDoc::testing::Resposta;
+    const long long cupom = pdv.cupom();
+    struct Caso {
+        const char* nome;
+        TOrigemEnvio_Log origem;
+        std::function<void(InterfacePDV&)> faz;
+        const char* texto;
+        bool noCupom;
+    };
+    const Caso casos[] = {
+        {"NF-e mode of the document manager", TOrigemEnvio_Log::oeGerenciadoreDOC,
+         [](InterfacePDV& x) { x.AlterarModoNFeParametros("EPEC"); }, "Problemas ao alterar Modo!", false},
+        {"NFC-e mode of the counter", TOrigemEnvio_Log::oePDV, [](InterfacePDV& x) { x.SetarModoManagerNFCe("9"); },
+         "Problemas ao alterar Modo!", false},
+        {"a coupon's box of the document manager", TOrigemEnvio_Log::oeGerenciadoreDOC,
+         [cupom](InterfacePDV& x) { x.mostraMensagem("Cupom sem itens", "Aviso", 0, static_cast<double>(cupom)); },
+         "Cupom sem itens", false},
+        {"a coupon's box of the background sender", TOrigemEnvio_Log::oeThreadEnvio,
+         [cupom](InterfacePDV& x) { x.mostraMensagem("Cupom sem pagamento", "Aviso", 0, static_cast<double>(cupom)); },
+         "Cupom sem pagamento", true},
+    };
+    gateway.falha("nfe/modo", Falha{.resposta = Resposta::ConexaoCortada});
+    gateway.falha("nfce/modo", Falha{.resposta = Resposta::ConexaoCortada});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        pdv.executa("DELETE FROM VELTA.LOG_VELTA");
+        i->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 2, c.origem);
+        std::string erro;
+        std::thread envio([&] {
+            try {
+                c.faz(*i);
+            } catch (const std::exception& e) {
+                erro = e.what();
+            }
+        });
+        envio.join();
+        EXPECT_EQ(erro, "");
+        EXPECT_TRUE(ui.messages().empty());
+        const Variant linha = pdv.valor("SELECT MAX(OBSERVACAO) FROM VELTA.LOG_VELTA WHERE FORM = 'PDV 1/2' AND "
+                                        "ACTION = 'MENSAGEM'");
+        if (c.noCupom) {
+            EXPECT_TRUE(linha.isNull());
+            EXPECT_EQ(pdv.coluna(cupom, "LOG_OPERACAO_ENVIO").toString(), c.texto);
+        } else {
+            ASSERT_FALSE(linha.isNull());
+            EXPECT_EQ(linha.toString().rfind(c.texto, 0), 0u) << linha.toString();
+            EXPECT_EQ(linha.toString().find(kSenha), std::string::npos);
+        }
+    }
 }
 
 TEST_F(PontosDeVenda, GatewayProbe) {

@@ -244,9 +244,11 @@ void InterfacePDV::gerarTagsPagamentoNFCe(std::vector<std::string>& lista, doubl
     // Codes 16 to 19 only from the date of force of note 2020.006 on.
     if (!Q_ParteNFCe.isEmpty() && codigoMeioPagamentoNovo(texto(Q_ParteNFCe.fieldByName("tPag_YA02").value())) &&
         core::Clock::now() < vigencia) {
+        const std::string parada = EDocNFe::mensagemMeioPagamentoNaoVigente(vigencia, ambiente);
         const EstiloLinha antes = estilo_;
         estilo_ = EstiloLinha::Falha;
-        logTela(EDocNFe::mensagemMeioPagamentoNaoVigente(vigencia, ambiente), idCupom);
+        paradaPagamento_ = parada;
+        logTela(parada, idCupom);
         estilo_ = antes;
         throw core::Abort();
     }

@@ -66,22 +66,27 @@ std::string vigente(const char* versao) {
            ", :AMBIENTE) <= SYSDATE)";
 }
 
-// The card-brand codes of the layout, by the first pattern the operator's
-// description matches.
+// The card-brand codes of the layout (01 to 27, 99 for any other), by the
+// first pattern the operator's description holds. A pattern held by another
+// one is tried after it ("ALELO" holds "ELO", "HIPERCARD" holds "HIPER"), so
+// that each brand keeps its own code.
 std::string bandeira(const std::string& descricao) {
-    static const char* const padroes[] = {
-        "VISA",     "MASTERCARD", "AMERICAN%EXPRESS", "SOROCRED",    "DINERS%CLUB", "ELO",        "HIPERCARD",
-        "AURA",     "CABAL",      "ALELO",            "BANES CARD",  "CALCARD",     "CREDZ",      "DISCOVER",
-        "GOODCARD", "GREENCARD",  "HIPER",            "JCB",         "MAIS",        "MAXVAN",     "POLICARD",
-        "REDECOMPRAS", "SODEXO",  "VALECARD",         "VEROCHEQUE",  "VR",          "TICKET",
+    struct Padrao {
+        const char* texto;
+        const char* codigo;
+    };
+    static const Padrao padroes[] = {
+        {"VISA", "01"},        {"MASTERCARD", "02"},  {"AMERICAN%EXPRESS", "03"}, {"SOROCRED", "04"},
+        {"DINERS%CLUB", "05"}, {"ALELO", "10"},       {"ELO", "06"},              {"HIPERCARD", "07"},
+        {"AURA", "08"},        {"CABAL", "09"},       {"BANES CARD", "11"},       {"CALCARD", "12"},
+        {"CREDZ", "13"},       {"DISCOVER", "14"},    {"GOODCARD", "15"},         {"GREENCARD", "16"},
+        {"HIPER", "17"},       {"JCB", "18"},         {"MAIS", "19"},             {"MAXVAN", "20"},
+        {"POLICARD", "21"},    {"REDECOMPRAS", "22"}, {"SODEXO", "23"},           {"VALECARD", "24"},
+        {"VEROCHEQUE", "25"},  {"VR", "26"},          {"TICKET", "27"},
     };
     std::string s = "CASE";
-    int codigo = 0;
-    for (const char* p : padroes) {
-        ++codigo;
-        const std::string c = (codigo < 10 ? "0" : "") + std::to_string(codigo);
-        s += " WHEN " + descricao + " LIKE '%" + p + "%' THEN '" + c + "'";
-    }
+    for (const Padrao& p : padroes)
+        s += " WHEN " + descricao + " LIKE '%" + p.texto + "%' THEN '" + p.codigo + "'";
     return s + " ELSE '99' END";
 }
 

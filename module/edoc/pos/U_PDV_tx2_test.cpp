@@ -487,7 +487,7 @@ TEST_F(CupomTX2, CardBrandsByPattern) {
     const std::vector<std::pair<std::string, std::string>> marcas = {
         {"VISA ELECTRON", "01"}, {"MASTERCARD DEBITO", "02"}, {"AMERICAN EXPRESS", "03"}, {"SOROCRED", "04"},
         {"DINERS CLUB", "05"},   {"ELO CREDITO", "06"},       {"HIPERCARD", "07"},        {"AURA", "08"},
-        {"CABAL", "09"},         {"ALELO REFEICAO", "06"} /* ELO comes first */,    {"BANES CARD", "11"},       {"CALCARD", "12"},
+        {"CABAL", "09"},         {"ALELO REFEICAO", "10"},    {"BANES CARD", "11"},       {"CALCARD", "12"},
         {"CREDZ", "13"},         {"DISCOVER", "14"},          {"GOODCARD", "15"},         {"GREENCARD", "16"},
         {"HIPER", "17"},         {"JCB", "18"},               {"MAIS", "19"},             {"MAXVAN", "20"},
         {"POLICARD", "21"},      {"REDECOMPRAS", "22"},       {"SODEXO", "23"},           {"VALECARD", "24"},

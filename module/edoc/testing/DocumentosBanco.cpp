@@ -1017,7 +1017,7 @@ void notas(db::sqlite::Session& s, std::vector<DocumentoBanco>& lista, std::vect
         d.serie = nf.texto("SERIE");
         d.cnpj = digitos(nf.texto("CGC"));
         d.formaEmissao = static_cast<int>(nf.numero("FORMA_EMISSAO", 1));
-        d.protocolo = nf.texto("NUMERO_PROTOCOLO").empty() ? nf.texto("PROTOCOLO") : nf.texto("NUMERO_PROTOCOLO");
+        d.protocolo = nf.texto("NUMERO_PROTOCOLO");
         d.emissao = nf.data("DATA_EMISSAO");
         d.autorizacao = nf.data("DATA_AUTORIZACAO") > 0 ? nf.data("DATA_AUTORIZACAO") : d.emissao;
         d.protocoloCancelamento = nf.texto("NUMERO_PROTOCOLO_CANCELAMENTO");

@@ -227,7 +227,7 @@ protected:
                 .toString();
         };
         autorizada = chaveDe(proprias.rows[0][0]);
-        protocoloAutorizada = s.selectValue("SELECT NVL(NUMERO_PROTOCOLO, PROTOCOLO) FROM VELTA_NFE.NOTA_FISCAL "
+        protocoloAutorizada = s.selectValue("SELECT NUMERO_PROTOCOLO FROM VELTA_NFE.NOTA_FISCAL "
                                             "WHERE ID_NOTA_FISCAL = :1",
                                             {proprias.rows[0][0]})
                                   .toString();

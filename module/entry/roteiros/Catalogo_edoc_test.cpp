@@ -43,6 +43,33 @@ std::string notaComNFePropria(const std::string& situacao) {
            situacao + "'";
 }
 
+// The first invoice of the list whose NF-e a supplier issued (the company received it).
+const char* const kNotaComNFeDeFornecedor =
+    "SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON "
+    "F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.SITUACAO IN ('F', 'C', 'R') AND F.EMITENTE = 0";
+
+// The NF-e page's list shows the note's protocol with its authorisation date,
+// as the database holds them.
+Passo listaMostraOProtocolo() {
+    return ve("a lista da página mostra o protocolo e a data da autorização", [](Percurso& p, ui::Form& f) {
+        auto* t = dynamic_cast<TF_eDoc*>(&f);
+        if (!t) return std::string("a tela não é o e-Doc");
+        const std::string esperado =
+            p.valor("SELECT F.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(F.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') "
+                    "FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON N.ID_NOTA_FISCAL = "
+                    "F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota")
+                .toString();
+        const std::string visto =
+            t->Q_NFe->active() && !t->Q_NFe->isEmpty() ? t->Q_NFe->fieldByName("PROTOCOLO").asString() : "";
+        if (!visto.empty() && visto == esperado) return std::string();
+        return "a lista mostra \"" + visto + "\", o banco tem \"" + esperado + "\"";
+    });
+}
+
+// The NF-e row of the road's invoice, every column.
+const char* const kNFeDaNota = "SELECT F.* FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                               "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota";
+
 // The last such invoice (a note no other road sends an event for).
 std::string ultimaNotaComNFePropria(const std::string& situacao) {
     std::string q = notaComNFePropria(situacao);
@@ -288,9 +315,19 @@ Passo totaisAbaixoDoUltimoItem() {
 std::vector<Roteiro> roteirosEDoc() {
     return {
         // ---- the NF-e page, from an incoming invoice of the list ----------------------------
+        {"Tenta abrir pelo e-Doc da lista a NF-e que o fornecedor emitiu",
+         naListaNaNota(kNotaComNFeDeFornecedor),
+         {guardaLinha("nfe", kNFeDaNota), responde("Nenhum documento eletrônico (Próprio) a ser gerenciado"),
+          clica("BtneDoc"), ve("nenhuma tela do e-Doc abriu", [](Percurso& p, ui::Form&) {
+              for (const auto& r : p.ui.records(ui::testing::Record::Kind::ShowModal))
+                  if (r.name == "F_eDoc" || r.className == "TF_eDoc") return std::string("a tela do e-Doc abriu");
+              return std::string();
+          })},
+         {mesmaLinha("a NF-e do fornecedor como estava", "nfe", kNFeDaNota)}},
+
         {"Envia pelo e-Doc da lista a NF-e própria em digitação de uma nota de entrada",
          naLista(notaComNFePropria("D"), "BtneDoc", "F_eDoc"),
-         {clica("btnEnvia"), sai()},
+         {clica("btnEnvia"), listaMostraOProtocolo(), sai()},
          {nfeDaNota("a NF-e autorizada", "A"), protocoloDaNota()}},
 
         {"Visualiza pelo e-Doc da lista a conferência da NF-e própria em digitação, os totais abaixo dos itens",
@@ -304,7 +341,7 @@ std::vector<Roteiro> roteirosEDoc() {
 
         {"Resolve pelo e-Doc da lista a NF-e própria em processamento de uma nota de entrada",
          naLista(notaComNFePropria("P"), "BtneDoc", "F_eDoc"),
-         {clica("btnResolve"), sai()},
+         {clica("btnResolve"), listaMostraOProtocolo(), sai()},
          {nfeDaNota("a NF-e autorizada", "A"), protocoloDaNota()}},
 
         {"Resolve as NF-e da contingência EPEC pela lista do e-Doc",

@@ -166,6 +166,8 @@ Inicio naLista(const std::string& nota, const std::string& botao, const std::str
     return i;
 }
 
+Inicio naListaNaNota(const std::string& nota) { return naLista(nota, "", ""); }
+
 Inicio alteraNota(const std::string& nota) { return naLista(nota, "B_Altera", "F_NotasEntradaDetalhe"); }
 
 Inicio historicoDaNota(const std::string& nota) {
@@ -689,9 +691,11 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
         p.para("diálogo de erro: " + t);
     });
     const std::string lista = naListaDeNotas ? "F_NotasEntrada" : "F_Titulo_Pagar";
-    std::vector<Passo> inicio = {naListaDeNotas ? escolheANota() : escolheOTitulo(),
-                                 abre(r.inicio.botao, r.inicio.tela, r.passos),
-                                 faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); })};
+    std::vector<Passo> inicio = {naListaDeNotas ? escolheANota() : escolheOTitulo()};
+    // Without a button the road's steps run on the list itself.
+    if (naListaDeNotas && r.inicio.botao.empty()) inicio.insert(inicio.end(), r.passos.begin(), r.passos.end());
+    else inicio.push_back(abre(r.inicio.botao, r.inicio.tela, r.passos));
+    inicio.push_back(faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); }));
     if (eDoc) monta(p, ui.onModal("F_eDoc"), "F_eDoc", r.passos);
     else monta(p, ui.onModal(lista), lista, inicio);
     try {

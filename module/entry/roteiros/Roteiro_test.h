@@ -140,6 +140,9 @@ Inicio alteraNota(const std::string& nota);
 Inicio historicoDaNota(const std::string& nota);
 // Another button of the list on the invoice, opening `tela`.
 Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
+// The invoice picked on the list, where the road's steps run (a button of the
+// list that opens no screen, what the list then shows).
+Inicio naListaNaNota(const std::string& nota);
 
 // ---- where a road starts: the payable-title list ----------------------------------------
 

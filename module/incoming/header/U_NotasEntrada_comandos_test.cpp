@@ -42,7 +42,7 @@ TEST_F(Comandos, EDocSemNFeAvisaESoIsso) {
 }
 
 TEST_F(Comandos, EDocComNFeMostraSoAPaginaDaNFeEReabreALista) {
-    const NotaCriada n = fx.nota({.emissao = hoje(), .nfe = true, .situacaoNfe = "A"});
+    const NotaCriada n = fx.nota({.emissao = hoje(), .nfe = true, .situacaoNfe = "A", .emitente = 1});
     naLista([&](TF_NotasEntrada& l) {
         vaiPara(l, n.sequencial);
         // A row changed meanwhile shows after the list reopens.
@@ -67,7 +67,7 @@ TEST_F(Comandos, EDocComNFeMostraSoAPaginaDaNFeEReabreALista) {
 }
 
 TEST_F(Comandos, GerenciarNFeDevolveANotaComoFicouOuNadaSemNFe) {
-    const NotaCriada n = fx.nota({.emissao = hoje(), .nfe = true, .situacaoNfe = "P"});
+    const NotaCriada n = fx.nota({.emissao = hoje(), .nfe = true, .situacaoNfe = "P", .emitente = 1});
     ui::application().createForm(F_eDoc);
     ui.onModal("F_eDoc")
         .verify([&](ui::Form&) {

@@ -118,6 +118,12 @@ void Column::setVisible(bool v) {
     changed();
 }
 
+void Column::setFillsRoom(bool v) {
+    if (v == fillsRoom_) return;
+    fillsRoom_ = v;
+    changed();
+}
+
 void Column::setColor(Color c) {
     if (c == color_) return;
     color_ = c;

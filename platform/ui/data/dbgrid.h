@@ -92,6 +92,11 @@ public:
     void setWidth(int w);
     bool visible() const { return visible_; }
     void setVisible(bool v);
+    // The column that takes the room the others leave when the grid is wider
+    // than its columns (a maximised window); it never gets narrower than its
+    // width. One such column per grid: the first one counts.
+    bool fillsRoom() const { return fillsRoom_; }
+    void setFillsRoom(bool v);
     Color color() const { return color_; }
     void setColor(Color c);
     const Font& font() const { return font_; }
@@ -118,6 +123,7 @@ private:
     Alignment alignment_ = Alignment::LeftJustify;
     int width_ = 64;
     bool visible_ = true;
+    bool fillsRoom_ = false;
     Color color_ = clWindow;
     Font font_;
     bool readOnly_ = false;

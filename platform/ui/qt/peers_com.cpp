@@ -454,6 +454,10 @@ public:
     }
     void sync(ui::Property p) override {
         Peer::sync(p);
+        // A long line (a gateway failure with its text) wraps at the log's
+        // width unless the log says otherwise.
+        if (p.empty() || p == prop::WordWrap)
+            w_->setLineWrapMode(log_.wordWrap() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
         if (!(p.empty() || p == prop::LogLine || p == prop::Text || p == prop::Lines)) return;
         quietly([&] {
             const auto& lines = log_.logLines();

@@ -428,7 +428,10 @@ public:
             const int n = std::max(1, table_->viewport()->height() / h);
             if (n != grid_.visibleRowCount()) grid_.setVisibleRowCount(n);
         }
-        quietly([&] { placeEditor(); });
+        quietly([&] {
+            applyWidths();
+            placeEditor();
+        });
     }
 
     QSize preferredSize(int) const override { return {320, 120}; }
@@ -458,9 +461,24 @@ private:
         table_->verticalHeader()->setDefaultSectionSize(h);
     }
 
+    // Each column at its width; the column that fills the room takes what
+    // the others leave of the cells' area, never less than its own width.
     void applyWidths() {
-        for (int s = 0; s < model_->columnCount(); ++s)
-            if (data::Column* c = model_->column(s)) table_->horizontalHeader()->resizeSection(s, std::max(4, c->width()));
+        QHeaderView* head = table_->horizontalHeader();
+        int fill = -1, others = 0;
+        for (int s = 0; s < model_->columnCount(); ++s) {
+            data::Column* c = model_->column(s);
+            if (!c) continue;
+            if (fill < 0 && c->fillsRoom()) {
+                fill = s;
+                continue;
+            }
+            head->resizeSection(s, std::max(4, c->width()));
+            others += head->sectionSize(s);
+        }
+        if (fill >= 0)
+            head->resizeSection(fill,
+                                std::max({4, model_->column(fill)->width(), table_->viewport()->width() - others}));
     }
 
     QModelIndex currentIndex() const {

@@ -367,6 +367,36 @@ TEST_F(DBGridScreen, ModelChangesReachTheTable) {
     EXPECT_TRUE(ui::qt::grab(*form, shotPath("dbgrid_draw_event")));
 }
 
+TEST_F(DBGridScreen, TheColumnThatFillsTheRoomTakesWhatTheOthersLeave) {
+    grid->column(2)->setFillsRoom(true);
+    show();
+    QTableView* t = table();
+    ASSERT_NE(t, nullptr);
+    QHeaderView* head = t->horizontalHeader();
+    const auto total = [&] {
+        int w = 0;
+        for (int s = 0; s < head->count(); ++s) w += head->sectionSize(s);
+        return w;
+    };
+    struct Caso {
+        int largura;   // of the form's client area
+        bool preenche; // the columns fill the cells' area exactly
+    };
+    for (const Caso& c : {Caso{560, true}, Caso{1200, true}, Caso{380, false}, Caso{900, true}}) {
+        SCOPED_TRACE(c.largura);
+        form->setClientWidth(c.largura);
+        QCoreApplication::processEvents();
+        for (int s : {0, 1, 3}) EXPECT_EQ(head->sectionSize(s), grid->column(s)->width());
+        if (c.preenche) {
+            EXPECT_EQ(total(), t->viewport()->width());
+            EXPECT_GT(head->sectionSize(2), 200);
+        } else {
+            EXPECT_EQ(head->sectionSize(2), 200) << "never narrower than its own width";
+        }
+        EXPECT_EQ(grid->column(2)->width(), 200) << "the design width stays the column's";
+    }
+}
+
 TEST_F(DBGridScreen, ARowClickMovesTheDatasetWithItsEvents) {
     std::vector<std::string> clicks;
     grid->OnCellClick = [&](ui::Component*, data::Column* c) { clicks.push_back(c->fieldName()); };

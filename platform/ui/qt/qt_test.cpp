@@ -24,8 +24,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -305,6 +307,25 @@ TEST_F(QtRendererTest, ModelChangesShowAtOnce) {
 
     form->setCaption("Notas de entrada");
     EXPECT_EQ(ui::qt::widgetOf(*form)->windowTitle(), "Notas de entrada");
+}
+
+// A progress log wraps its long lines at its width (a gateway failure with
+// its text reads whole, with no horizontal bar) unless it is told not to.
+TEST_F(QtRendererTest, AProgressLogWrapsItsLongLines) {
+    auto* log = add<ui::ProgressLog>("Log1");
+    log->setBounds(8, 8, 240, 120);
+    log->setScrollBars(ui::ScrollStyle::Vertical);
+    show();
+    log->addLine("Problemas ao setar a NFe para Autorizada: ORA-01400: não é possível inserir NULL em "
+                 "VELTA_NFE.NOTA_FISCAL.NUMERO_PROTOCOLO",
+                 ui::clRed, ui::FontStyle::Bold);
+    QCoreApplication::processEvents();
+    auto* te = widget<QTextEdit>(*log);
+    ASSERT_NE(te, nullptr);
+    EXPECT_EQ(te->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(te->horizontalScrollBar()->maximum(), 0) << "nothing hides to the right";
+    log->setWordWrap(false);
+    EXPECT_EQ(te->lineWrapMode(), QTextEdit::NoWrap);
 }
 
 // The system colours the model names are painted from the desktop palette:

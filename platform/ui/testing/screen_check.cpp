@@ -367,8 +367,13 @@ std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int c
     return checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
 }
 
-ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Control& control,
-               const std::string& picture) {
+namespace {
+
+// Lays `form` out at the given client size, checks it there (as at its design
+// size when `design`), reads where `control` stands and photographs it; then
+// gives the window back its size and limits.
+ShownAt layOutAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Control* control,
+                 const std::string& picture, bool design) {
     ensureQtRenderer();
     Renderer& r = *Renderer::instance();
     ShownAt out;
@@ -380,8 +385,8 @@ ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Cont
     w->setWindowState(Qt::WindowNoState);
     w->setMinimumSize(0, 0);
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    out.faults = checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
-    if (Peer* c = r.peerOf(&control); c && c->widget() && c->widget()->isVisible()) {
+    out.faults = checkAt(r, form, *p, QSize(clientWidth, clientHeight), design);
+    if (Peer* c = control ? r.peerOf(control) : nullptr; c && c->widget() && c->widget()->isVisible()) {
         const QPoint o = c->widget()->mapTo(w, QPoint(0, 0));
         out.bounds = {o.x(), o.y(), o.x() + c->widget()->width(), o.y() + c->widget()->height()};
     }
@@ -395,6 +400,21 @@ ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Cont
     w->resize(antes);
     settle(*p);
     return out;
+}
+
+} // namespace
+
+ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Control& control,
+               const std::string& picture) {
+    return layOutAt(form, clientWidth, clientHeight, &control, picture, false);
+}
+
+::testing::AssertionResult screenLooksRightAt(ui::Form& form, int clientWidth, int clientHeight,
+                                              const std::string& picture) {
+    const ShownAt s = layOutAt(form, clientWidth, clientHeight, nullptr, picture, true);
+    if (s.picture.empty()) return ::testing::AssertionFailure() << form.className() << ": no picture written";
+    if (!s.faults.empty()) return ::testing::AssertionFailure() << form.className() << ":\n" << describe(s.faults);
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture) {

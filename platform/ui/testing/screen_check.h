@@ -59,6 +59,12 @@ ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Cont
 // checkScreen as a gtest assertion that lists the faults.
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture = {});
 
+// The same look at a larger (or smaller) client size than the design's, as
+// a maximised window shows the form: the layout check there and the picture
+// `picture` in the gallery; the window goes back to its size afterwards.
+::testing::AssertionResult screenLooksRightAt(ui::Form& form, int clientWidth, int clientHeight,
+                                              const std::string& picture);
+
 // Where the gallery's pictures go.
 std::string galleryFolder();
 

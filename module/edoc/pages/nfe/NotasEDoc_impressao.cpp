@@ -1,5 +1,5 @@
 // What the note pages of the e-document screen share about their outputs:
-// the print ("Imprimir") and preview ("Visualizar") of the selected NF-e or
+// the print ("Imprime") and preview ("Preview") of the selected NF-e or
 // NFS-e and the gateway's tributary-unit switch.
 //
 // Authorised notes (and notes of a contingency form) are rendered by the

@@ -78,6 +78,8 @@ void PaginaNFe::montar() {
         col->setTitleAlignment(ui::Alignment::Center);
         col->setWidth(c.largura);
     }
+    // A wider window (maximised) gives its room to the recipient's name.
+    DBGridNFe->columnByField("NOME_DEST")->setFillsRoom(true);
 }
 
 void PaginaNFe::inserirNotasSelecionadas() {

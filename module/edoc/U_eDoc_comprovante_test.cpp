@@ -199,7 +199,7 @@ TEST_F(ComprovanteTeste, LinhasDaNotaDeSaida) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A"});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A", .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'LINHA DA NF-E' WHERE ID_NOTA_FISCAL = :1",
                       {Variant(*n.nfe)});
         if (c.origem) {
@@ -311,7 +311,7 @@ TEST_F(ComprovanteTeste, DadosDaVendaNoCabecalho) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A"});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A", .emitente = 1});
         const int saida = notaSaida(n, c.origem);
         if (std::string(c.origem) == "A") {
             banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 5501 WHERE ID_NOTA_FISCAL = :1",

@@ -129,9 +129,9 @@ TEST(LayoutDoDemo, LeComoModelo) {
 
 } // namespace
 
-// The conference report of the demo's note 38239 (eleven items) on a new
-// small demo database: its totals box, carrier and additional text stand
-// below its last item line.
+// The conference report of the demo's own NF-e in typing with the most items
+// on a new small demo database: its totals box, carrier and additional text
+// stand below its last item line.
 #include "edoc/pages/nfe/ConferenciaEDoc.h"
 #include "report/document.h"
 #include "framework/ConsultaModulo.h"
@@ -139,15 +139,16 @@ TEST(LayoutDoDemo, LeComoModelo) {
 
 namespace {
 
-TEST(ConferenciaDoDemo, TotaisAbaixoDoUltimoItemDaNota38239) {
+TEST(ConferenciaDoDemo, TotaisAbaixoDoUltimoItemDaNotaPropriaEmDigitacao) {
     suitedb::testing::DemoAberta demo(framework::kConexaoModulo);
-    auto q = framework::ConsultaModulo("SELECT N.ID_NOTA_FISCAL, (SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I WHERE "
-                                       "I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) ITENS FROM VELTA_MAT.NOTA_ENTRADA N "
-                                       "WHERE N.NOTA_ENTRADA = 38239");
+    auto q = framework::ConsultaModulo("SELECT F.ID_NOTA_FISCAL, (SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I WHERE "
+                                       "I.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL) ITENS FROM VELTA_MAT.NOTA_ENTRADA N "
+                                       "JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
+                                       "WHERE F.EMITENTE = 1 AND F.SITUACAO = 'D' ORDER BY 2 DESC, N.SEQUENCIAL_NOTA_ENTRADA");
     q->open();
     ASSERT_FALSE(q->isEmpty());
     const int itens = q->fieldByName("ITENS").asInteger();
-    EXPECT_EQ(itens, 11);
+    EXPECT_GT(itens, 1);
     Funcoes::LimpaClausulaIn(5);
     Funcoes::InsereClausulaIn(5, q->fieldByName("ID_NOTA_FISCAL").value());
     q->close();

@@ -459,13 +459,15 @@ void DataSet::endRow() {
     // Columns not given read as Null.
     while (loadColumn_ < dataFieldCount_) endCell(core::Variant::Kind::Null);
     if (rows_.size() == rows_.capacity()) growRowsFromShared();
-    // The row is copied to the blocks with its exact size.
-    char* const to = textSpace(buildData_);
-    core::copyBytes(to, reinterpret_cast<const char*>(build_.data()), buildData_);
     Row& r = rows_.emplace_back();
     r.id = nextRowId_++;
     r.fetchNo = ++fetchCount_;
-    r.packed = reinterpret_cast<const unsigned char*>(to);
+    if (buildData_ > 0) {
+        // The row is copied to the blocks with its exact size.
+        char* const to = textSpace(buildData_);
+        core::copyBytes(to, reinterpret_cast<const char*>(build_.data()), buildData_);
+        r.packed = reinterpret_cast<const unsigned char*>(to);
+    }
     loadColumn_ = 0;
 }
 
@@ -1477,7 +1479,7 @@ void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scra
             scratch2.clear();   // an inserted row has no original values: all Null
             updateObject_->apply(*this, kind, stored, scratch2);
         } else {
-            updateObject_->apply(*this, kind, stored, r.original.empty() ? r.values : r.original);
+            updateObject_->apply(*this, kind, stored, r.original.empty() ? r.values : r.original.get());
         }
         return;
     }
@@ -1487,7 +1489,8 @@ void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scra
         updateObject_->apply(*this, kind, current, scratch2);
         return;
     }
-    updateObject_->apply(*this, kind, current, normalizedValues(r.original.empty() ? r.values : r.original, scratch2));
+    updateObject_->apply(*this, kind, current,
+                         normalizedValues(r.original.empty() ? r.values : r.original.get(), scratch2));
 }
 
 void DataSet::applyUpdates() {
@@ -1546,7 +1549,7 @@ void DataSet::cancelUpdates() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& r = rows_[i];
         if (r.status == UpdateStatus::Unmodified) continue;
-        if (!r.original.empty()) r.values = std::move(r.original);
+        if (!r.original.empty()) r.values = r.original.take();
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
         calculate(valuesOf(r), static_cast<int>(i));
@@ -1574,7 +1577,7 @@ void DataSet::revertRecord() {
         cur_ = n;
         bof_ = eof_ = n < 0;
     } else if (r.status != UpdateStatus::Unmodified) {
-        if (!r.original.empty()) r.values = std::move(r.original);
+        if (!r.original.empty()) r.values = r.original.take();
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
         calculate(valuesOf(r), cur_);

@@ -352,6 +352,36 @@ private:
         return 3 * width + end;
     }
 
+    // The values of a row as read, kept once the row changes in the cache:
+    // one pointer while there are none (most rows).
+    class HeldValues {
+    public:
+        bool empty() const { return !v_ || v_->empty(); }
+        std::size_t size() const { return v_ ? v_->size() : 0; }
+        const core::Variant& operator[](std::size_t i) const { return (*v_)[i]; }
+        // The values (empty() must be false).
+        const std::vector<core::Variant>& get() const { return *v_; }
+        void clear() { v_.reset(); }
+        HeldValues& operator=(std::vector<core::Variant>&& v) {
+            v_ = std::make_unique<std::vector<core::Variant>>(std::move(v));
+            return *this;
+        }
+        HeldValues& operator=(const std::vector<core::Variant>& v) {
+            v_ = std::make_unique<std::vector<core::Variant>>(v);
+            return *this;
+        }
+        // Hands the values over, leaving none.
+        std::vector<core::Variant> take() {
+            std::vector<core::Variant> r;
+            if (v_) r = std::move(*v_);
+            v_.reset();
+            return r;
+        }
+
+    private:
+        std::unique_ptr<std::vector<core::Variant>> v_;
+    };
+
     struct Row {
         std::uint64_t id = 0;
         std::uint64_t fetchNo = 0;
@@ -359,7 +389,7 @@ private:
         // then. Set to nullptr when the row is given variants (see valuesOf).
         const unsigned char* packed = nullptr;
         std::vector<core::Variant> values;     // data fields then calculated fields
-        std::vector<core::Variant> original;   // values as read, once changed in the cache
+        HeldValues original;                   // values as read, once changed in the cache
         UpdateStatus status = UpdateStatus::Unmodified;
         UpdateStatus statusBeforeDelete = UpdateStatus::Unmodified;   // for undeleteRecord
         bool hidden = false;                   // deleted or filtered out

@@ -8,6 +8,7 @@
 //                         a medium one is built once in the temporary folder.
 // Every company, the whole period, the three status boxes marked.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -103,6 +104,12 @@ double zeraPicoDeMemoria() {
     return statusMB("VmRSS:");
 }
 double picoDeMemoriaMB() { return statusMB("VmHWM:"); }
+// The bytes the allocator has handed out and not taken back (its heap and its
+// own mappings).
+std::size_t bytesAlocados() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 // "Executar" and every row read (what End or Ctrl+End costs), with the peak
 // memory of holding them.
@@ -112,14 +119,21 @@ void BM_ListaExecuta(benchmark::State& state) {
     // What the rows held take: the resident memory the first reading of
     // every row in the process adds, by row (beside the values' bytes of
     // BM_ConsultaCrua); later readings reuse that memory.
+    // The resident memory misses what the rows take from heap memory the
+    // process had freed before (resident already), so the bytes the
+    // allocator hands out for them are given too.
+    static double alocadosPorLinha = 0;
     static const double porLinha = [&] {
         l.Q_Nota_Entrada->close();
         const double antesMB = statusMB("VmRSS:");
+        const std::size_t antes = bytesAlocados();
         l.b_executa->click();
         const int lidas = l.Q_Nota_Entrada->recordCount();
+        if (lidas) alocadosPorLinha = (static_cast<double>(bytesAlocados()) - static_cast<double>(antes)) / lidas;
         return lidas ? (statusMB("VmRSS:") - antesMB) * 1024 * 1024 / lidas : 0.0;
     }();
     state.counters["held_bytes_per_row"] = porLinha;
+    state.counters["allocated_bytes_per_row"] = alocadosPorLinha;
     const double inicioMB = zeraPicoDeMemoria();
     for (auto _ : state) {
         l.b_executa->click();

@@ -352,7 +352,7 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t colu
             }
             loadedColumnsId_ = columnsId;
             loadedVersion_ = fieldsVersion_;
-            compactOk_ = !(filtered_ && onFilterRecord);
+            compactOk_ = !(filtered_ && onFilterRecord) && packable(fields_.size());
             loadTypeKnown_.assign(fields_.size(), 1);
             for (std::size_t i = 0; i < fields_.size(); ++i)
                 if (fields_[i]->def_.type == FieldType::Unknown) loadTypeKnown_[i] = 0;
@@ -425,7 +425,8 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
     dynamic_ = std::move(dynamic);
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
     indexNames();
-    compactOk_ = dataFieldCount_ == static_cast<int>(fields_.size()) && !(filtered_ && onFilterRecord);
+    compactOk_ = dataFieldCount_ == static_cast<int>(fields_.size()) && !(filtered_ && onFilterRecord) &&
+                 packable(fields_.size());
     loadTypeKnown_.assign(fields_.size(), 1);
     for (int i = 0; i < dataFieldCount_; ++i)
         if (fields_[static_cast<std::size_t>(i)]->def_.type == FieldType::Unknown)
@@ -436,39 +437,37 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
 // Compact rows
 
 namespace {
-constexpr std::size_t kCellBlockRows = 256;
 constexpr std::size_t kTextBlock = 64 * 1024;
+// Texts up to this long are kept in their row.
+constexpr std::size_t kInRowChars = 4096;
 constexpr std::size_t kSpareBytes = 64 * 1024 * 1024;
 } // namespace
 
 void DataSet::startRow() {
     const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
-    if (cellsLeft_ < width) {
-        const std::size_t n = std::max<std::size_t>(width, 1) * kCellBlockRows;
-        if (!spareCells_.empty() && spareCellSize_ == n) {
-            cellBlocks_.push_back(std::move(spareCells_.back()));
-            spareCells_.pop_back();
-        } else {
-            cellBlocks_.push_back(sharedCellBlock(n));
-        }
-        cellBlockSize_ = n;
-        loadCells_ = cellBlocks_.back().get();
-        cellsLeft_ = n;
-    }
+    // The offsets and kinds, then room for a row of numbers to begin with.
+    if (build_.size() < 3 * width + 8 * width + 64) build_.resize(3 * width + 8 * width + 64);
+    buildData_ = 3 * width;
     loadColumn_ = 0;
 }
 
+void DataSet::growBuild(std::size_t more) {
+    build_.resize(std::max(build_.size() * 2, buildData_ + more));
+}
+
 void DataSet::endRow() {
-    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
     // Columns not given read as Null.
-    for (; loadColumn_ < dataFieldCount_; ++loadColumn_) loadCells_[loadColumn_].kind = core::Variant::Kind::Null;
+    while (loadColumn_ < dataFieldCount_) endCell(core::Variant::Kind::Null);
     if (rows_.size() == rows_.capacity()) growRowsFromShared();
     Row& r = rows_.emplace_back();
     r.id = nextRowId_++;
     r.fetchNo = ++fetchCount_;
-    r.cells = loadCells_;
-    loadCells_ += width;
-    cellsLeft_ -= width;
+    if (buildData_ > 0) {
+        // The row is copied to the blocks with its exact size.
+        char* const to = textSpace(buildData_);
+        core::copyBytes(to, reinterpret_cast<const char*>(build_.data()), buildData_);
+        r.packed = reinterpret_cast<const unsigned char*>(to);
+    }
     loadColumn_ = 0;
 }
 
@@ -484,7 +483,7 @@ inline char* DataSet::textSpace(std::size_t n) {
 
 char* DataSet::textSpaceElsewhere(std::size_t n) {
     if (n > kTextBlock / 4) {
-        // Long texts get a block of their own (the current one stays in use).
+        // Long texts and rows get a block of their own (the current one stays in use).
         longTexts_.push_back(std::make_unique_for_overwrite<char[]>(n));
         return longTexts_.back().get();
     }
@@ -501,16 +500,30 @@ char* DataSet::textSpaceElsewhere(std::size_t n) {
 }
 
 void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
-    Cell& c = nextCell();
     if (n == 0 && kind == core::Variant::Kind::Text) {
-        c.kind = core::Variant::Kind::Null;
+        endCell(core::Variant::Kind::Null);
+        return;
+    }
+    // In the row while the columns after it still fit beside it (none takes
+    // more than kOutOfRowBytes), else out of the row.
+    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+    const std::size_t after = width - static_cast<std::size_t>(loadColumn_) - 1;
+    const std::size_t used = buildData_ - 3 * width;
+    if (n <= kInRowChars && used + n + after * kOutOfRowBytes <= kMaxRowData) {
+        if (buildData_ + n > build_.size()) growBuild(n);
+        core::copyBytes(reinterpret_cast<char*>(build_.data()) + buildData_, p, n);
+        buildData_ += n;
+        endCell(kind);
         return;
     }
     char* const to = textSpace(n);
     core::copyBytes(to, p, n);
-    c.kind = kind;
-    c.size = static_cast<std::uint32_t>(n);
-    c.p = to;
+    const auto size = static_cast<std::uint32_t>(n);
+    if (buildData_ + kOutOfRowBytes > build_.size()) growBuild(kOutOfRowBytes);
+    std::memcpy(build_.data() + buildData_, &to, sizeof to);
+    std::memcpy(build_.data() + buildData_ + sizeof to, &size, sizeof size);
+    buildData_ += kOutOfRowBytes;
+    endCell(kind, kOutOfRow);
 }
 
 void DataSet::releaseBlocks() {
@@ -518,32 +531,20 @@ void DataSet::releaseBlocks() {
     std::size_t budget = kSpareBytes;
     const std::size_t rowBytes = rows_.capacity() * sizeof(Row);
     budget -= std::min(budget, rowBytes);
-    if (!cellBlocks_.empty() && spareCellSize_ != cellBlockSize_) {
-        spareCells_.clear();
-        spareCellSize_ = cellBlockSize_;
-    }
-    std::size_t held = spareCells_.size() * spareCellSize_ * sizeof(Cell) + spareTexts_.size() * kTextBlock;
-    for (auto& b : cellBlocks_) {
-        if (held + cellBlockSize_ * sizeof(Cell) > budget) break;
-        held += cellBlockSize_ * sizeof(Cell);
-        spareCells_.push_back(std::move(b));
-    }
+    std::size_t held = spareTexts_.size() * kTextBlock;
     for (auto& b : textBlocks_) {
         if (held + kTextBlock > budget) break;
         held += kTextBlock;
         spareTexts_.push_back(std::move(b));
     }
-    cellBlocks_.clear();
     textBlocks_.clear();
     longTexts_.clear();
-    cellsLeft_ = 0;
-    loadCells_ = nullptr;
     textNext_ = nullptr;
     textLeft_ = 0;
 }
 
-// The shared spares: one size of cell blocks at a time (the last given),
-// text blocks, and the largest empty row array given; kSharedBytes at most.
+// The shared spares: blocks, and the largest empty row array given;
+// kSharedBytes at most.
 // A dataset takes from them only once its own spares are used up, and gives
 // its spares back when it is destroyed.
 namespace {
@@ -553,32 +554,15 @@ constexpr std::size_t kSharedRowsFrom = 4096;   // rows read before a row array 
 
 struct DataSet::SharedSpares {
     std::mutex lock;
-    std::vector<std::unique_ptr<Cell[]>> cells;
-    std::size_t cellSize = 0;
     std::vector<std::unique_ptr<char[]>> texts;
     std::vector<Row> rows;   // empty, with its capacity
-    std::size_t bytes() const {
-        return cells.size() * cellSize * sizeof(Cell) + texts.size() * kTextBlock + rows.capacity() * sizeof(Row);
-    }
+    std::size_t bytes() const { return texts.size() * kTextBlock + rows.capacity() * sizeof(Row); }
 };
 
 DataSet::SharedSpares& DataSet::sharedSpares() {
     // Never destroyed: datasets may go away during the program's own exit.
     static SharedSpares* spares = new SharedSpares;
     return *spares;
-}
-
-std::unique_ptr<DataSet::Cell[]> DataSet::sharedCellBlock(std::size_t cells) {
-    SharedSpares& sp = sharedSpares();
-    {
-        std::lock_guard<std::mutex> g(sp.lock);
-        if (sp.cellSize == cells && !sp.cells.empty()) {
-            auto b = std::move(sp.cells.back());
-            sp.cells.pop_back();
-            return b;
-        }
-    }
-    return std::make_unique_for_overwrite<Cell[]>(cells);
 }
 
 std::unique_ptr<char[]> DataSet::sharedTextBlock() {
@@ -617,19 +601,10 @@ void DataSet::leaveSpares() {
     if (rows_.capacity() > sp.rows.capacity() &&
         sp.bytes() - sp.rows.capacity() * sizeof(Row) + rows_.capacity() * sizeof(Row) <= kSharedBytes)
         sp.rows.swap(rows_);
-    if (!spareCells_.empty() && spareCellSize_ != sp.cellSize) {
-        sp.cells.clear();
-        sp.cellSize = spareCellSize_;
-    }
-    for (auto& b : spareCells_) {
-        if (sp.bytes() + spareCellSize_ * sizeof(Cell) > kSharedBytes) break;
-        sp.cells.push_back(std::move(b));
-    }
     for (auto& b : spareTexts_) {
         if (sp.bytes() + kTextBlock > kSharedBytes) break;
         sp.texts.push_back(std::move(b));
     }
-    spareCells_.clear();
     spareTexts_.clear();
 }
 
@@ -637,8 +612,8 @@ bool DataSet::StoredRow::read(int index, core::Variant::Kind& kind, std::uint64_
     if (static_cast<std::size_t>(index) >= count) return false;
     chars.clear();
     bits = 0;
-    if (cells) {
-        const Cell& c = cells[index];
+    if (packed) {
+        const Cell c = packedCell(packed, count, static_cast<std::size_t>(index));
         kind = c.kind;
         if (kind == core::Variant::Kind::Text || kind == core::Variant::Kind::Bytes) chars.assign(c.p, c.size);
         else if (kind != core::Variant::Kind::Null) bits = cellBits(c);
@@ -668,13 +643,14 @@ core::Variant DataSet::cellValue(const Cell& c) {
 
 std::vector<core::Variant>& DataSet::valuesOf(const Row& row) const {
     Row& r = const_cast<Row&>(row);
-    if (r.cells) {
+    if (r.packed) {
         std::vector<core::Variant> v;
         v.reserve(fields_.size());
-        for (int i = 0; i < dataFieldCount_; ++i) v.push_back(cellValue(r.cells[i]));
+        const auto width = static_cast<std::size_t>(dataFieldCount_);
+        for (std::size_t i = 0; i < width; ++i) v.push_back(cellValue(packedCell(r.packed, width, i)));
         v.resize(fields_.size());
         r.values = std::move(v);
-        r.cells = nullptr;
+        r.packed = nullptr;
     }
     return r.values;
 }
@@ -875,7 +851,8 @@ void DataSet::settlePendingTypes(std::size_t from) {
     for (std::size_t at = from; at < rows_.size() && !typePending_.empty(); ++at)
         std::erase_if(typePending_, [&](std::size_t i) {
             const Row& r = rows_[at];
-            const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
+            const core::Variant::Kind k =
+                r.packed ? packedKind(r.packed, static_cast<std::size_t>(dataFieldCount_), i) : r.values[i].kind();
             if (k == core::Variant::Kind::Null) return false;
             fields_[i]->def_.type = typeOfKind(k);
             return true;
@@ -1283,11 +1260,12 @@ void DataSet::edit() {
     if (!canModify()) refuseReadOnly(name_);
     if (beforeEdit) beforeEdit(*this);
     const Row& row = rows_[static_cast<std::size_t>(cur_)];
-    if (row.cells) {
+    if (row.packed) {
         // A compact row stays compact until a post changes it.
         buffer_.clear();
         buffer_.reserve(fields_.size());
-        for (int i = 0; i < dataFieldCount_; ++i) buffer_.push_back(cellValue(row.cells[i]));
+        const auto width = static_cast<std::size_t>(dataFieldCount_);
+        for (std::size_t i = 0; i < width; ++i) buffer_.push_back(cellValue(packedCell(row.packed, width, i)));
         buffer_.resize(fields_.size());
     } else {
         buffer_ = row.values;   // into the buffer's memory of the last edit
@@ -1501,7 +1479,7 @@ void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scra
             scratch2.clear();   // an inserted row has no original values: all Null
             updateObject_->apply(*this, kind, stored, scratch2);
         } else {
-            updateObject_->apply(*this, kind, stored, r.original.empty() ? r.values : r.original);
+            updateObject_->apply(*this, kind, stored, r.original.empty() ? r.values : r.original.get());
         }
         return;
     }
@@ -1511,7 +1489,8 @@ void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scra
         updateObject_->apply(*this, kind, current, scratch2);
         return;
     }
-    updateObject_->apply(*this, kind, current, normalizedValues(r.original.empty() ? r.values : r.original, scratch2));
+    updateObject_->apply(*this, kind, current,
+                         normalizedValues(r.original.empty() ? r.values : r.original.get(), scratch2));
 }
 
 void DataSet::applyUpdates() {
@@ -1570,7 +1549,7 @@ void DataSet::cancelUpdates() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         Row& r = rows_[i];
         if (r.status == UpdateStatus::Unmodified) continue;
-        if (!r.original.empty()) r.values = std::move(r.original);
+        if (!r.original.empty()) r.values = r.original.take();
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
         calculate(valuesOf(r), static_cast<int>(i));
@@ -1598,7 +1577,7 @@ void DataSet::revertRecord() {
         cur_ = n;
         bof_ = eof_ = n < 0;
     } else if (r.status != UpdateStatus::Unmodified) {
-        if (!r.original.empty()) r.values = std::move(r.original);
+        if (!r.original.empty()) r.values = r.original.take();
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
         calculate(valuesOf(r), cur_);
@@ -1663,7 +1642,7 @@ void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
     Restore<bool> rk(peeking_);
     Restore<int> ri(peekIndex_);
     const Row& r = rows_[static_cast<std::size_t>(at)];
-    peek_ = r.cells ? nullptr : &r.values;
+    peek_ = r.packed ? nullptr : &r.values;
     peekIndex_ = at;
     peeking_ = true;
     fn();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,9 +121,9 @@ public:
     private:
         friend class DataSet;
         Field* const* fields_ = nullptr;
-        const void* cells_ = nullptr;   // the row's compact cells, or nullptr
+        const unsigned char* packed_ = nullptr;   // the row's compact values, or nullptr
         int count_ = 0;
-        int cellCount_ = 0;             // the fields read from cells_
+        int cellCount_ = 0;             // the fields read from packed_
     };
     RowReader currentRow() const;
     // Throws "Field 'X' not found".
@@ -273,26 +274,14 @@ protected:
 
     // Compact loading (instead of loadRow): while compactRows() holds, a row
     // may be given value by value, one put for each column in order, between
-    // startRow and endRow. Numbers sit in the row's block, texts and bytes in
-    // the dataset's text blocks; an empty text is stored as Null.
+    // startRow and endRow. The row is kept as one packed run of bytes (see
+    // packedCell) in the dataset's blocks; an empty text is stored as Null.
     bool compactRows() const { return compactOk_; }
     void startRow();
-    void putNull() { nextCell().kind = core::Variant::Kind::Null; }
-    void putInt(std::int64_t v) {
-        Cell& c = nextCell();
-        c.kind = core::Variant::Kind::Int64;
-        c.i = v;
-    }
-    void putFloat(double v) {
-        Cell& c = nextCell();
-        c.kind = core::Variant::Kind::Float;
-        c.d = v;
-    }
-    void putDateTime(double v) {
-        Cell& c = nextCell();
-        c.kind = core::Variant::Kind::DateTime;
-        c.d = v;
-    }
+    void putNull() { endCell(core::Variant::Kind::Null); }
+    void putInt(std::int64_t v) { putNumber(core::Variant::Kind::Int64, &v); }
+    void putFloat(double v) { putNumber(core::Variant::Kind::Float, &v); }
+    void putDateTime(double v) { putNumber(core::Variant::Kind::DateTime, &v); }
     void putText(std::string_view v) { putChars(core::Variant::Kind::Text, v.data(), v.size()); }
     void putBytes(const std::uint8_t* p, std::size_t n) {
         putChars(core::Variant::Kind::Bytes, reinterpret_cast<const char*>(p), n);
@@ -310,25 +299,97 @@ private:
     friend class DataSource;
     friend class DataLink;
 
-    // One value of a row stored compactly.
+    // One value of a row stored compactly, as read out of the packed row.
     struct Cell {
-        core::Variant::Kind kind;
-        std::uint32_t size;                    // of a text or bytes
+        core::Variant::Kind kind = core::Variant::Kind::Null;
+        std::uint32_t size = 0;                // of a text or bytes
         union {
-            std::int64_t i;
+            std::int64_t i = 0;
             double d;
             const char* p;
         };
+    };
+    // A packed row of `width` values: `width` two-byte end offsets (each
+    // value's bytes end there, counted from the start of the data), `width`
+    // kind bytes, then the data: eight bytes a number, date or integer, the
+    // characters of a text or bytes in place, nothing for a Null. A text too
+    // long for the row is kept out of it (kOutOfRow on its kind) and the
+    // data holds its address and size (twelve bytes).
+    static constexpr unsigned char kOutOfRow = 0x80;
+    static constexpr std::size_t kOutOfRowBytes = sizeof(const char*) + sizeof(std::uint32_t);
+    static constexpr std::size_t kMaxRowData = 0xFFFF;
+    // Whether rows of `width` values can be packed (every value out of the row fits).
+    static constexpr bool packable(std::size_t width) { return width * kOutOfRowBytes <= kMaxRowData; }
+    static Cell packedCell(const unsigned char* row, std::size_t width, std::size_t index) {
+        Cell c;
+        const unsigned char k = row[2 * width + index];
+        c.kind = static_cast<core::Variant::Kind>(k & ~kOutOfRow);
+        if (c.kind == core::Variant::Kind::Null) return c;
+        std::uint16_t begin = 0, end = 0;
+        if (index > 0) std::memcpy(&begin, row + 2 * (index - 1), sizeof begin);
+        std::memcpy(&end, row + 2 * index, sizeof end);
+        const unsigned char* d = row + 3 * width + begin;
+        if (c.kind == core::Variant::Kind::Text || c.kind == core::Variant::Kind::Bytes) {
+            if (k & kOutOfRow) {
+                std::memcpy(&c.p, d, sizeof c.p);
+                std::memcpy(&c.size, d + sizeof c.p, sizeof c.size);
+            } else {
+                c.p = reinterpret_cast<const char*>(d);
+                c.size = static_cast<std::uint32_t>(end - begin);
+            }
+        } else {
+            std::memcpy(&c.i, d, sizeof c.i);
+        }
+        return c;
+    }
+    static core::Variant::Kind packedKind(const unsigned char* row, std::size_t width, std::size_t index) {
+        return static_cast<core::Variant::Kind>(row[2 * width + index] & ~kOutOfRow);
+    }
+    // The bytes a packed row takes.
+    static std::size_t packedBytes(const unsigned char* row, std::size_t width) {
+        std::uint16_t end = 0;
+        if (width > 0) std::memcpy(&end, row + 2 * (width - 1), sizeof end);
+        return 3 * width + end;
+    }
+
+    // The values of a row as read, kept once the row changes in the cache:
+    // one pointer while there are none (most rows).
+    class HeldValues {
+    public:
+        bool empty() const { return !v_ || v_->empty(); }
+        std::size_t size() const { return v_ ? v_->size() : 0; }
+        const core::Variant& operator[](std::size_t i) const { return (*v_)[i]; }
+        // The values (empty() must be false).
+        const std::vector<core::Variant>& get() const { return *v_; }
+        void clear() { v_.reset(); }
+        HeldValues& operator=(std::vector<core::Variant>&& v) {
+            v_ = std::make_unique<std::vector<core::Variant>>(std::move(v));
+            return *this;
+        }
+        HeldValues& operator=(const std::vector<core::Variant>& v) {
+            v_ = std::make_unique<std::vector<core::Variant>>(v);
+            return *this;
+        }
+        // Hands the values over, leaving none.
+        std::vector<core::Variant> take() {
+            std::vector<core::Variant> r;
+            if (v_) r = std::move(*v_);
+            v_.reset();
+            return r;
+        }
+
+    private:
+        std::unique_ptr<std::vector<core::Variant>> v_;
     };
 
     struct Row {
         std::uint64_t id = 0;
         std::uint64_t fetchNo = 0;
-        // The values as read, compactly (data fields only); `values` is empty
+        // The values as read, packed (data fields only); `values` is empty
         // then. Set to nullptr when the row is given variants (see valuesOf).
-        const Cell* cells = nullptr;
+        const unsigned char* packed = nullptr;
         std::vector<core::Variant> values;     // data fields then calculated fields
-        std::vector<core::Variant> original;   // values as read, once changed in the cache
+        HeldValues original;                   // values as read, once changed in the cache
         UpdateStatus status = UpdateStatus::Unmodified;
         UpdateStatus statusBeforeDelete = UpdateStatus::Unmodified;   // for undeleteRecord
         bool hidden = false;                   // deleted or filtered out
@@ -340,14 +401,14 @@ private:
     // inside calculations and peeks. A value is its kind and either its bits
     // (numbers, dates, Booleans; Null: 0) or its characters (texts, bytes).
     struct StoredRow {
-        const Cell* cells = nullptr;
+        const unsigned char* packed = nullptr;
         const core::Variant* values = nullptr;
         std::size_t count = 0;
         // Whether field `index`'s value is stored as that.
         bool holds(int index, core::Variant::Kind kind, std::uint64_t bits, std::string_view chars) const {
             if (static_cast<std::size_t>(index) >= count) return false;
-            if (cells) {
-                const Cell& c = cells[index];
+            if (packed) {
+                const Cell c = packedCell(packed, count, static_cast<std::size_t>(index));
                 if (c.kind != kind) return false;
                 if (kind == core::Variant::Kind::Text || kind == core::Variant::Kind::Bytes)
                     return chars == std::string_view(c.p, c.size);
@@ -368,8 +429,8 @@ private:
         if (state_ == DataSetState::Browse) {
             if (cur_ < 0) return r;
             const Row& row = rows_[static_cast<std::size_t>(cur_)];
-            if (row.cells) {
-                r.cells = row.cells;
+            if (row.packed) {
+                r.packed = row.packed;
                 r.count = static_cast<std::size_t>(dataFieldCount_);
             } else {
                 r.values = row.values.data();
@@ -400,14 +461,21 @@ private:
         return rawValueSlow(index);
     }
     const core::Variant& rawValueSlow(int index) const;
-    // The compact value a field reads now, nullptr when the row it reads has variants.
-    const Cell* currentCell(int index) const {
+    // The packed row the fields read now, nullptr when there is none (the row
+    // they read has variants, or they read the edit buffer).
+    const unsigned char* currentPacked() const {
         int at = -1;
         if (peek_) return nullptr;
         if (peekIndex_ >= 0) at = peekIndex_;
         else if (state_ == DataSetState::Browse) at = cur_;
-        if (at < 0 || index >= dataFieldCount_) return nullptr;
-        return rows_[static_cast<std::size_t>(at)].cells ? &rows_[static_cast<std::size_t>(at)].cells[index] : nullptr;
+        if (at < 0) return nullptr;
+        return rows_[static_cast<std::size_t>(at)].packed;
+    }
+    // The compact value a field reads now, none when the row it reads has variants.
+    std::optional<Cell> currentCell(int index) const {
+        const unsigned char* p = currentPacked();
+        if (!p || index < 0 || index >= dataFieldCount_) return std::nullopt;
+        return packedCell(p, static_cast<std::size_t>(dataFieldCount_), static_cast<std::size_t>(index));
     }
     static core::Variant cellValue(const Cell& c);
     // Field::textView of field `f` whose compact cell is `c` (nullptr when the
@@ -416,10 +484,27 @@ private:
     // The row's values as variants (a compact row is converted once).
     std::vector<core::Variant>& valuesOf(const Row& r) const;
     core::Variant valueAt(const Row& r, std::size_t index) const {
-        if (r.cells) return index < static_cast<std::size_t>(dataFieldCount_) ? cellValue(r.cells[index]) : core::Variant();
+        if (r.packed)
+            return index < static_cast<std::size_t>(dataFieldCount_)
+                       ? cellValue(packedCell(r.packed, static_cast<std::size_t>(dataFieldCount_), index))
+                       : core::Variant();
         return index < r.values.size() ? r.values[index] : core::Variant();
     }
-    Cell& nextCell() { return loadCells_[loadColumn_++]; }
+    // The row being put: its offsets and kinds, then its data (see packedCell).
+    void putNumber(core::Variant::Kind kind, const void* bits) {
+        if (buildData_ + 8 > build_.size()) growBuild(8);
+        std::memcpy(build_.data() + buildData_, bits, 8);
+        buildData_ += 8;
+        endCell(kind);
+    }
+    void endCell(core::Variant::Kind kind, unsigned char flags = 0) {
+        const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+        const auto end = static_cast<std::uint16_t>(buildData_ - 3 * width);
+        std::memcpy(build_.data() + 2 * static_cast<std::size_t>(loadColumn_), &end, sizeof end);
+        build_[2 * width + static_cast<std::size_t>(loadColumn_)] = static_cast<unsigned char>(kind) | flags;
+        ++loadColumn_;
+    }
+    void growBuild(std::size_t more);
     void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
     // Room for `n` characters of a text: in the current block when it has
     // room (inline, where texts are stored), else out of line.
@@ -431,7 +516,6 @@ private:
     // fault in fresh memory). Bounded; see dataset.cpp.
     struct SharedSpares;
     static SharedSpares& sharedSpares();
-    std::unique_ptr<Cell[]> sharedCellBlock(std::size_t cells);
     std::unique_ptr<char[]> sharedTextBlock();
     void growRowsFromShared();
     void leaveSpares();
@@ -545,19 +629,16 @@ private:
     static constexpr std::size_t kTypeScanRows = kPacketRows;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
-    // Compact rows: blocks of cells and of texts, filled in order.
+    // Compact rows: packed rows (and texts kept out of them) in blocks,
+    // filled in order; the row being put is made in build_ first.
     bool compactOk_ = false;
-    std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
-    std::size_t cellBlockSize_ = 0;                  // cells in each block of this opening
-    std::size_t cellsLeft_ = 0;
-    Cell* loadCells_ = nullptr;
+    std::vector<unsigned char> build_;
+    std::size_t buildData_ = 0;    // bytes of build_ in use
     int loadColumn_ = 0;
     std::vector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
-    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text
+    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text or row
     // Blocks kept from the last opening for the next one (up to kSpareBytes
     // with the row array): a reopening reads into memory it already has.
-    std::vector<std::unique_ptr<Cell[]>> spareCells_;
-    std::size_t spareCellSize_ = 0;
     std::vector<std::unique_ptr<char[]>> spareTexts_;
     char* textNext_ = nullptr;
     std::size_t textLeft_ = 0;
@@ -583,8 +664,8 @@ inline DataSet::RowReader DataSet::currentRow() const {
     RowReader r;
     r.fields_ = fields_.data();
     r.count_ = fieldCount();
-    if (const Cell* c = currentCell(0)) {
-        r.cells_ = c;
+    if (const unsigned char* p = currentPacked()) {
+        r.packed_ = p;
         r.cellCount_ = dataFieldCount_;
     }
     return r;
@@ -607,19 +688,23 @@ inline bool DataSet::cellTextView(const Cell* c, const Field& f, std::string_vie
 }
 
 inline bool DataSet::RowReader::textView(int index, std::string_view& out, std::string& scratch) const {
-    const Cell* c = index < cellCount_ ? static_cast<const Cell*>(cells_) + index : nullptr;
-    return cellTextView(c, *fields_[index], out, scratch);
+    if (index < cellCount_) {
+        const Cell c = packedCell(packed_, static_cast<std::size_t>(cellCount_), static_cast<std::size_t>(index));
+        return cellTextView(&c, *fields_[index], out, scratch);
+    }
+    return cellTextView(nullptr, *fields_[index], out, scratch);
 }
 
 inline bool Field::textView(std::string_view& out, std::string& scratch) const {
-    return DataSet::cellTextView(owner_.currentCell(index_), *this, out, scratch);
+    const std::optional<DataSet::Cell> c = owner_.currentCell(index_);
+    return DataSet::cellTextView(c ? &*c : nullptr, *this, out, scratch);
 }
 
 inline int Field::storedFloat(double& out) const {
     const DataSet::StoredRow r = owner_.storedRow();
     if (static_cast<std::size_t>(index_) >= r.count) return -1;
-    if (r.cells) {
-        const DataSet::Cell& c = r.cells[index_];
+    if (r.packed) {
+        const DataSet::Cell c = DataSet::packedCell(r.packed, r.count, static_cast<std::size_t>(index_));
         if (c.kind == core::Variant::Kind::Float) {
             out = c.d;
             return 1;

@@ -80,7 +80,7 @@ bool Field::isNormalized(const core::Variant& v) const {
 }
 
 core::Variant Field::value() const {
-    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+    if (const std::optional<DataSet::Cell> c = owner_.currentCell(index_)) {
         // A row stored compactly: the value is made straight from it.
         switch (c->kind) {
         case core::Variant::Kind::Null: return {};
@@ -118,7 +118,7 @@ core::Variant Field::value() const {
 }
 
 bool Field::isNull() const {
-    if (const DataSet::Cell* c = owner_.currentCell(index_))
+    if (const std::optional<DataSet::Cell> c = owner_.currentCell(index_))
         return c->kind == core::Variant::Kind::Null || (c->kind == core::Variant::Kind::Text && c->size == 0);
     const core::Variant& v = owner_.rawValue(index_);
     return v.isNull() || (v.isText() && v.text().empty());
@@ -139,7 +139,7 @@ void Field::layoutChanged() { owner_.notifyLayout(); }
 // --- Typed access --------------------------------------------------------------
 
 std::string Field::asString() const {
-    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+    if (const std::optional<DataSet::Cell> c = owner_.currentCell(index_)) {
         // Texts of text fields are read in place.
         if (c->kind == core::Variant::Kind::Text && (def_.type == FieldType::String || def_.type == FieldType::Memo))
             return std::string(c->p, c->size);

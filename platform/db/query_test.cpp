@@ -754,3 +754,107 @@ TEST_F(QueryFixture, AMemoHandedOverIsStoredWhole) {
     sel.next();
     EXPECT_EQ(sel.fieldByName("CORPO").asString(), "curto");
 }
+
+// Rows read compactly hold texts of every length (in the row while it has
+// room, out of it beyond), bytes with zeros, Nulls and numbers; each value
+// reads back as written, after a locate, an edit and its cancel, and a reopen.
+TEST_F(QueryFixture, EveryValueOfAWideRowReadsBackWhereverItIsKept) {
+    constexpr int kTextos = 24;
+    std::string colunas, valores;
+    for (int i = 0; i < kTextos; ++i) {
+        colunas += ", T" + std::to_string(i) + " CLOB";
+        valores += ", :T" + std::to_string(i);
+    }
+    database.session().runScript("CREATE TABLE VELTA_MAT.LARGA (ID NUMBER(10), V NUMBER(15,2), B BLOB" + colunas +
+                                 ");\n");
+    struct Linha {
+        const char* caso;
+        std::size_t tamanho;     // of every text (0: Null)
+        bool comValores;         // V and B set, else Null
+    };
+    const Linha linhas[] = {
+        {"curtos", 7, true},
+        {"um pouco maiores", 300, false},
+        {"longos que o limite da linha tira dela", 4000, true},
+        {"acima do limite de cada texto", 4097, true},
+        {"vazios", 0, false},
+        {"muito longos", 70000, true},
+    };
+    const auto texto = [](int linha, int coluna, std::size_t tamanho) {
+        std::string t;
+        const std::string marca = std::to_string(linha) + "." + std::to_string(coluna) + ";";
+        while (t.size() < tamanho) t += marca;
+        t.resize(tamanho);
+        return t;
+    };
+    const auto bytes = [](int linha) {
+        return core::Bytes{0, 1, static_cast<std::uint8_t>(linha), 0, 255, 0};
+    };
+    db::Query ins;
+    ins.setDatabaseName("data_base");
+    std::string nomes;
+    for (int i = 0; i < kTextos; ++i) nomes += ", T" + std::to_string(i);
+    ins.setSql("INSERT INTO VELTA_MAT.LARGA (ID, V, B" + nomes + ") VALUES (:ID, :V, :B" + valores + ")");
+    for (int l = 0; l < static_cast<int>(std::size(linhas)); ++l) {
+        const Linha& c = linhas[l];
+        ins.paramByName("ID").setAsInteger(l + 1);
+        ins.paramByName("V").setValue(c.comValores ? Variant(-1234567.25 * (l + 1)) : Variant());
+        ins.paramByName("B").setValue(c.comValores ? Variant(bytes(l)) : Variant());
+        for (int i = 0; i < kTextos; ++i)
+            ins.paramByName("T" + std::to_string(i))
+                .setValue(c.tamanho ? Variant(texto(l, i, c.tamanho)) : Variant());
+        ins.execSQL();
+    }
+
+    db::Query sel;
+    sel.setDatabaseName("data_base");
+    sel.setCachedUpdates(true);
+    db::UpdateSql nada;
+    nada.setDataSet(&sel);
+    sel.setSql("SELECT ID, V, B" + nomes + " FROM VELTA_MAT.LARGA ORDER BY ID");
+    const auto confere = [&](const std::string& onde) {
+        const int l = sel.fieldByName("ID").asInteger() - 1;
+        ASSERT_GE(l, 0);
+        const Linha& c = linhas[l];
+        SCOPED_TRACE(onde + ": " + c.caso);
+        EXPECT_EQ(sel.fieldByName("V").isNull(), !c.comValores);
+        if (c.comValores) {
+            EXPECT_EQ(sel.fieldByName("V").asFloat(), -1234567.25 * (l + 1));
+            EXPECT_EQ(sel.fieldByName("B").asBytes(), bytes(l));
+        } else {
+            EXPECT_TRUE(sel.fieldByName("B").isNull());
+        }
+        std::string scratch;
+        for (int i = 0; i < kTextos; ++i) {
+            const db::Field& f = sel.fieldByName("T" + std::to_string(i));
+            const std::string esperado = texto(l, i, c.tamanho);
+            EXPECT_EQ(f.isNull(), c.tamanho == 0) << f.fieldName();
+            EXPECT_TRUE(f.asString() == esperado) << f.fieldName();
+            EXPECT_TRUE(f.value().toString() == esperado) << f.fieldName();
+            std::string_view visto;
+            EXPECT_EQ(f.textView(visto, scratch), c.tamanho != 0) << f.fieldName();
+            EXPECT_TRUE(visto == esperado) << f.fieldName();
+        }
+    };
+    for (int volta = 0; volta < 2; ++volta) {
+        sel.open();
+        ASSERT_EQ(sel.recordCount(), static_cast<int>(std::size(linhas)));
+        for (sel.first(); !sel.eof(); sel.next()) confere("lida, volta " + std::to_string(volta));
+        // Found by a text kept out of its row.
+        ASSERT_TRUE(sel.locate("T23", Variant(texto(3, 23, 4097))));
+        EXPECT_EQ(sel.fieldByName("ID").asInteger(), 4);
+        ASSERT_TRUE(sel.locate("T23", Variant(texto(2, 23, 4000))));
+        EXPECT_EQ(sel.fieldByName("ID").asInteger(), 3);
+        // Edited, then cancelled: the other values stay as they were.
+        sel.edit();
+        confere("em edição");
+        sel.fieldByName("T0").setAsString("trocado");
+        sel.post();
+        EXPECT_EQ(sel.fieldByName("T0").asString(), "trocado");
+        EXPECT_TRUE(sel.fieldByName("T23").asString() == texto(2, 23, 4000));
+        sel.cancelUpdates();
+        sel.locate("ID", Variant(3));
+        confere("desfeita");
+        sel.close();
+    }
+}

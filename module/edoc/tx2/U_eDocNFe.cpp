@@ -32,6 +32,12 @@ std::string vigente(const std::string& codigo, const std::string& empresa, const
            ", 1, :AMBIENTE) > DATE '2021-01-01' AND VELTA_PDV.DATAVIGENCIANOTATECNICA('" + codigo + "', " + empresa +
            ", " + modelo + ", 1, :AMBIENTE) <= SYSDATE)";
 }
+// The same over a company and model that are the statement's parameters: a
+// subquery that reads no row of the query, asked once at each run of the
+// statement and not again at each row.
+std::string vigenteNaExecucao(const std::string& codigo, const std::string& empresa, const std::string& modelo) {
+    return "EXISTS (SELECT 1 FROM DUAL WHERE " + vigente(codigo, empresa, modelo) + ")";
+}
 
 // Which parts of an item's ICMS group its situation writes, over the item
 // columns of alias `i` and `simples` (true for an emitter of the Simples
@@ -358,7 +364,7 @@ const std::string& sqlTagsNFeItem() {
         "       NVL(I.EAN, 'SEM GTIN') \"cEAN_I03\",\n"
         "       I.DESCRICAO \"xProd_I04\",\n"
         "       I.NCM \"NCM_I05\",\n"
-        "       CASE WHEN " + vigente("2019.001", ":EMPRESA", ":MODELO_DOC") +
+        "       CASE WHEN " + vigenteNaExecucao("2019.001", ":EMPRESA", ":MODELO_DOC") +
         " THEN I.CODIGO_BENEFICIO END \"cBenef_I05f\",\n"
         "       TO_CHAR(I.CFOP) \"CFOP_I08\",\n"
         "       I.UNIDADE \"uCom_I09\",\n"

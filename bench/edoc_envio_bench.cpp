@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,7 +124,15 @@ struct Envio {
         enviar();
         requisicoes = gateway.requisicoes();
         for (const RequisicaoRecebida& r : requisicoes)
-            if (r.caminho == "nfe/envia") bytesLote = r.corpo.size();
+            if (r.caminho == "nfe/envia") {
+                bytesLote = r.corpo.size();
+                // With EDOC_ENVIO_BENCH_LOTE set, the batch's body goes to that
+                // file, so that two builds can be compared byte for byte.
+                if (const char* arquivo = std::getenv("EDOC_ENVIO_BENCH_LOTE")) {
+                    std::ofstream out(arquivo, std::ios::binary);
+                    out << r.corpo;
+                }
+            }
         gateway.guardaRequisicoes(false);
     }
 

@@ -217,14 +217,16 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         }
     }
     tela_.exibirLog("Montando lote de envio NFe...", ui::clBlack);
+    // The batch's number, the claims, checks and texts of the notes in one
+    // commit, made before the batch leaves: the number a batch that leaves
+    // carries is kept with its claims.
+    Agrupa notas(*this, false);
     ClienteEDoc::LinhasTX2 lote;
     const double numeroLote = TX2::gerarNumeroLote(lote, framework::kConexaoModulo);
     lote.push_back("Formato=tx2");
     // Only the notes this send claims from typing go into the batch: one that
     // another user claimed first is left out, with its red line.
     std::vector<int> assumidas;
-    // The claims, checks and texts of the notes in one commit, made before the batch leaves.
-    Agrupa notas(*this, false);
     // One builder for the batch: its queries stay prepared from note to note.
     EDocNFe::TelaNFeEDoc telaNFe(tela_);
     std::optional<EDocNFe::TGeradorNFe> gerador;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <sstream>
 #include <thread>
 #include <fstream>
@@ -1195,6 +1196,14 @@ TEST(EnvioNFeInterrompido, MortoDepoisDoPostDeixaTodasAsNotasDoLoteEmProcessamen
             EXPECT_EQ(chave.size(), 44u) << id;
             EXPECT_NE(lote.find(chave), std::string::npos) << id;   // the note went out in the batch
         }
+        // The batch's number was committed with the claims: the sequence goes on after it.
+        const auto numLote = lote.find("NumLote=");
+        ASSERT_NE(numLote, std::string::npos);
+        const long long numero = std::stoll(lote.substr(numLote + 8));
+        auto seguinte = framework::ConsultaModulo("SELECT VELTA_NFE.SQ_NUMERO_LOTE.NEXTVAL N FROM DUAL");
+        seguinte->open();
+        EXPECT_GT(std::llround(seguinte->field(0).asFloat()), numero);
+        seguinte.reset();
         outra.close();
     }
 }

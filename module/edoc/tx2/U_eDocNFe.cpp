@@ -1,6 +1,7 @@
 #include "edoc/tx2/U_eDocNFe.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/errors.h"
@@ -32,6 +33,12 @@ std::string vigente(const std::string& codigo, const std::string& empresa, const
            ", 1, :AMBIENTE) > DATE '2021-01-01' AND VELTA_PDV.DATAVIGENCIANOTATECNICA('" + codigo + "', " + empresa +
            ", " + modelo + ", 1, :AMBIENTE) <= SYSDATE)";
 }
+// The same over a company and model that are the statement's parameters: a
+// subquery that reads no row of the query, asked once at each run of the
+// statement and not again at each row.
+std::string vigenteNaExecucao(const std::string& codigo, const std::string& empresa, const std::string& modelo) {
+    return "EXISTS (SELECT 1 FROM DUAL WHERE " + vigente(codigo, empresa, modelo) + ")";
+}
 
 // Which parts of an item's ICMS group its situation writes, over the item
 // columns of alias `i` and `simples` (true for an emitter of the Simples
@@ -47,7 +54,19 @@ struct GruposICMS {
 };
 GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
     const std::string cst = "SUBSTR(LPAD(" + i + "CST_ICMS, 3, '0'), 2, 2)";
-    auto normal = [&](const std::string& lista) { return "(NOT " + simples + " AND " + cst + " IN (" + lista + "))"; };
+    // The situation is worked out once for a whole list: a CASE on it, where a
+    // list of constants would be compared two at a time, each pair working it
+    // out again. The groups are only ever conditions of a CASE, where a Null
+    // situation, false here and Null for IN, takes the same branch.
+    auto normal = [&](const std::string& lista) {
+        std::string quando;
+        for (std::size_t de = 0; de < lista.size();) {
+            const std::size_t ate = std::min(lista.find(',', de), lista.size());
+            quando += " WHEN " + core::trim(lista.substr(de, ate - de)) + " THEN 1";
+            de = ate + 1;
+        }
+        return "(NOT " + simples + " AND CASE " + cst + quando + " ELSE 0 END = 1)";
+    };
     auto sn = [&](const std::string& lista) { return "(" + simples + " AND " + i + "CST_ICMS IN (" + lista + "))"; };
     GruposICMS g;
     g.proprio = "(" + sn("'900'") + " OR " + normal("'00', '10', '20', '51', '70', '90'") + ")";
@@ -358,7 +377,7 @@ const std::string& sqlTagsNFeItem() {
         "       NVL(I.EAN, 'SEM GTIN') \"cEAN_I03\",\n"
         "       I.DESCRICAO \"xProd_I04\",\n"
         "       I.NCM \"NCM_I05\",\n"
-        "       CASE WHEN " + vigente("2019.001", ":EMPRESA", ":MODELO_DOC") +
+        "       CASE WHEN " + vigenteNaExecucao("2019.001", ":EMPRESA", ":MODELO_DOC") +
         " THEN I.CODIGO_BENEFICIO END \"cBenef_I05f\",\n"
         "       TO_CHAR(I.CFOP) \"CFOP_I08\",\n"
         "       I.UNIDADE \"uCom_I09\",\n"
@@ -1091,11 +1110,15 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         volta.execSQL();
         throw core::Abort();
     };
+    // The intermediary's profile, read once for both openings below (nothing
+    // the note's category points to is written between them).
+    std::optional<std::string> perfil;
     auto abreYB = [&] {
         Q_Parte_YB.close();
         Q_Parte_YB.paramByName("ENVIOU_B25C").setAsString(flag);
         Q_Parte_YB.paramByName("CNPJ_INTERMED").setAsString(cnpjIntermediador);
-        Q_Parte_YB.paramByName("ID_PERFIL").setAsString(obterPerfilIntermediador(id_nota, conexao_));
+        if (!perfil) perfil = obterPerfilIntermediador(id_nota, conexao_);
+        Q_Parte_YB.paramByName("ID_PERFIL").setAsString(*perfil);
         Q_Parte_YB.open();
     };
     auto blocoYB = [&] {

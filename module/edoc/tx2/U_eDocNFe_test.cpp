@@ -455,6 +455,42 @@ TEST_F(NFeTeste, IcmsSituationOfTheItemsAndTheTotalsByRegime) {
     }
 }
 
+// Every situation of the normal regime against the ICMS groups its item writes,
+// with a reduction, a substitution base and a relieved amount on every item (the
+// groups that take them for some situations only), and an item without one.
+TEST_F(NFeTeste, EachNormalSituationWritesItsIcmsGroups) {
+    const struct {
+        const char* cst;   // "" : Null
+        bool proprio, reducao, st, desonerado;
+    } casos[] = {
+        {"00", true, false, false, false}, {"10", true, false, true, false},  {"20", true, true, false, true},
+        {"30", false, false, true, true},  {"40", false, false, false, true}, {"41", false, false, false, true},
+        {"50", false, false, false, true}, {"51", true, true, false, false},  {"60", false, false, false, false},
+        {"70", true, true, true, true},    {"90", true, true, true, true},    {"190", true, true, true, true},
+        {"", false, false, false, false},
+    };
+    f.vigenciasNotasTecnicasNFe();
+    const int empresa = f.empresa();
+    executa("UPDATE VELTA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 3 WHERE CODIGO_EMPRESA = :1", {Variant(empresa)});
+    std::vector<suitedb::testing::ItemNFe> itens;
+    for (const auto& c : casos) itens.push_back({.codigo = std::string("CST") + c.cst, .cstIcms = c.cst});
+    const auto n = f.nfe({.empresa = empresa, .itens = itens});
+    executa("UPDATE VELTA_NFE.ITEM_NOTA SET REDUCAO_BASE_ICMS = 10, BASE_ICMS_ST = 50, VALOR_ICMS_DESONERADO = 5 "
+            "WHERE ID_NOTA_FISCAL = :1",
+            {Variant(n.id)});
+    const auto nfe = gera(n.id);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string("CST ") + c.cst);
+        const Linhas item = bloco(nfe.NFe, std::string("cProd_I02=CST") + c.cst, "SALVARITEM");
+        ASSERT_FALSE(item.empty());
+        EXPECT_EQ(contem(item, "modBC_N13=3"), c.proprio);
+        EXPECT_EQ(comeca(item, "pRedBC_N14="), c.reducao);
+        EXPECT_EQ(comeca(item, "modBCST_N18="), c.st);
+        EXPECT_EQ(comeca(item, "vBCST_N21="), c.st);
+        EXPECT_EQ(comeca(item, "motDesICMS_N28="), c.desonerado);
+    }
+}
+
 TEST_F(NFeTeste, InvoiceWithInstallmentsAndAuthorisedReaders) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.numero = 100, .formaPagamento = "15"});

@@ -120,6 +120,13 @@ struct Args {
             throw;
         }
     }
+    // A value as Oracle turns it into text, viewed in place when it is a text
+    // (`room` holds the text of a number; the view lasts while both do).
+    std::string_view textOf(int i, std::string& room) const {
+        if (type(i) == SQLITE_TEXT) return view(i);
+        room = asText(i);
+        return room;
+    }
     // A value as Oracle turns it into text.
     std::string asText(int i) const {
         switch (type(i)) {
@@ -131,9 +138,25 @@ struct Args {
     }
 };
 
+// A text result handed over with its terminator (length -1), so that SQLite
+// marks its copy as terminated: a function reading it as an argument then
+// takes it as it is, where an unterminated copy is reallocated to add one.
+// A text holding a zero byte keeps its length.
 void resultText(sqlite3_context* ctx, const std::string& s) {
     if (s.empty()) sqlite3_result_null(ctx);
+    else if (std::memchr(s.data(), 0, s.size()) == nullptr) sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
     else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// A text result taken from a view (of an argument, or of a buffer): copied
+// with its terminator, short ones through the stack.
+void resultView(sqlite3_context* ctx, std::string_view s) {
+    if (s.empty()) return sqlite3_result_null(ctx);
+    char buf[256];
+    if (s.size() >= sizeof buf || std::memchr(s.data(), 0, s.size()) != nullptr) return resultText(ctx, std::string(s));
+    std::memcpy(buf, s.data(), s.size());
+    buf[s.size()] = 0;
+    sqlite3_result_text(ctx, buf, -1, SQLITE_TRANSIENT);
 }
 
 // A number too large for Oracle's NUMBER is an overflow, never an infinity.
@@ -410,17 +433,23 @@ bool ascii(std::string_view s) {
 // LPAD/RPAD of ASCII texts, on the bytes: the same result as on UTF-16 units
 // without the conversions. False (nothing done) when a text is not ASCII.
 bool padAscii(Args& a, bool left, std::size_t len) {
-    const std::string s = a.asText(0);
-    const std::string p = a.argc > 2 ? a.asText(2) : std::string(" ");
+    std::string roomS, roomP;
+    const std::string_view s = a.textOf(0, roomS);
+    const std::string_view p = a.argc > 2 ? a.textOf(2, roomP) : std::string_view(" ");
     if (!ascii(s) || !ascii(p)) return false;
     if (p.empty()) { sqlite3_result_null(a.ctx); return true; }
-    if (s.size() >= len) { resultText(a.ctx, s.substr(0, len)); return true; }
-    std::string r;
-    r.reserve(len);
-    if (!left) r.append(s);
-    for (std::size_t k = 0; k < len - s.size(); ++k) r += p[k % p.size()];
-    if (left) r.append(s);
-    resultText(a.ctx, r);
+    if (s.size() >= len) { resultView(a.ctx, s.substr(0, len)); return true; }
+    // Short results (codes padded with zeros) are built on the stack.
+    char buf[64];
+    std::string big;
+    char* r = buf;
+    if (len >= sizeof buf) { big.resize(len); r = big.data(); }
+    const std::size_t fill = len - s.size();
+    char* texto = left ? r + fill : r;
+    char* enchimento = left ? r : r + s.size();
+    std::memcpy(texto, s.data(), s.size());
+    for (std::size_t k = 0; k < fill; ++k) enchimento[k] = p[k % p.size()];
+    resultView(a.ctx, std::string_view(r, len));
     return true;
 }
 
@@ -452,10 +481,11 @@ void fRpad(Args& a) { padImpl(a, false); }
 void fSubstr(Args& a) {
     argCount(a, 2, 3, "SUBSTR");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    const std::string texto = a.asText(0);
+    std::string room;
+    const std::string_view texto = a.textOf(0, room);
     // ASCII text is cut on its bytes; other text on its UTF-16 units.
     const bool bytes = ascii(texto);
-    const std::u16string s = bytes ? std::u16string() : u16(texto);
+    const std::u16string s = bytes ? std::u16string() : u16(std::string(texto));
     long len = static_cast<long>(bytes ? texto.size() : s.size());
     long pos = a.integer(1);
     if (pos == 0) pos = 1;
@@ -468,7 +498,7 @@ void fSubstr(Args& a) {
         count = std::min(count, want);
     }
     const auto from = static_cast<std::size_t>(pos - 1), n = static_cast<std::size_t>(count);
-    if (bytes) return resultText(a.ctx, texto.substr(from, n));
+    if (bytes) return resultView(a.ctx, texto.substr(from, n));
     resultText(a.ctx, u8(s.substr(from, n)));
 }
 

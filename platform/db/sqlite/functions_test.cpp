@@ -96,6 +96,40 @@ TEST(ModelosLargos, KeepEveryDigitADoubleHolds) {
     }
 }
 
+// Models of digits, a point and zeros under FM, whose text is written without
+// placing blanks: the zeros the model keeps, no integer digit before a bare
+// point, the sign before the digits, and overflow as for any model.
+TEST(ModelosSimples, WriteWhatTheGeneralWayWrites) {
+    const struct {
+        double valor;
+        const char* modelo;
+        const char* esperado;
+    } casos[] = {
+        {0.5, "FM999.00", ".50"},        {-0.5, "FM999.00", "-.50"},     {0, "FM999", "0"},
+        {7, "FM0000", "0007"},           {-7, "FM0000", "-0007"},        {12345, "FM0000", "#####"},
+        {1234.5, "FM9999", "1235"},      {3.14159, "FM90D00", "3,14"},   {5, "FM9.", "5."},
+        {0, "FM.00", ".00"},             {0, "FM9.", "0."},              {-0.001, "FM990.00", "0.00"},
+        {0.004, "FM.00", ".00"},         {42, "FM09990", "00042"},       {-1234.567, "FM9999990.00", "-1234.57"},
+        {9.999, "FM9.00", "#####"},      {99.5, "FM99", "###"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modelo);
+        EXPECT_EQ(rows(banco(), "SELECT TO_CHAR(:1, :2) FROM DUAL", {Variant(c.valor), Variant(c.modelo)}), c.esperado)
+            << c.valor;
+    }
+}
+
+// Numbers padded and cut as their text, pads longer than a code, and Null.
+TEST(FuncoesTexto, PadAndSubstrOfNumbersLongPadsAndNull) {
+    std::string enchimento;   // 67 characters of "xy"
+    while (enchimento.size() < 67) enchimento += enchimento.size() % 2 ? 'y' : 'x';
+    EXPECT_EQ(rows(banco(),
+                   "SELECT LPAD(123, 6, 0), LPAD(1.5, 5, '*'), SUBSTR(1.25, 2), LPAD('abc', 70, 'xy'), "
+                   "RPAD('abc', 70, 'xy'), LPAD('abcdef', 2, 'z'), RPAD(7, 3), SUBSTR(LPAD(NULL, 3, '0'), 2, 2), "
+                   "LPAD('5', 3, 'ab') FROM DUAL"),
+              "000123|**1,5|,25|" + enchimento + "abc|abc" + enchimento + "|ab|7  ||ab5");
+}
+
 TEST(FuncoesTexto, PadAndSubstrCountCharactersAsOracleDoes) {
     EXPECT_EQ(rows(banco(),
                    "SELECT LPAD('7', 3, '0'), LPAD('51', 3, '0'), LPAD('abcdef', 3), RPAD('ab', 5, 'xy'), "

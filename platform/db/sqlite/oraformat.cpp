@@ -146,6 +146,9 @@ NumberModel compileNumberModel(std::string_view modelText) {
     }
     m.intPositions = k;
     m.width = model.size();
+    m.plain = m.fm && !m.signPrefix && !m.signSuffix && !m.miSuffix && !m.currency &&
+              m.intEls.find_first_not_of("09") == std::string::npos &&
+              (m.decEls.empty() || m.decEls.find_first_not_of('0', 1) == std::string::npos);
     return m;
 }
 
@@ -212,6 +215,21 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
 
     int zeroFrom = m.zeroFrom;
     if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
+    if (m.plain) {
+        // The digits shown run from the right up to the last digit of the value
+        // or the leftmost '0' of the model, whichever is further; no blank shows
+        // between them, and FM leaves no blank around them.
+        std::string r;
+        if (neg) r += '-';
+        const auto zeros = static_cast<std::size_t>(zeroFrom + 1);
+        if (zeros > ip.size()) r.append(zeros - ip.size(), '0');
+        r += ip;
+        if (m.afterPoint) {
+            r += m.decEls[0] == 'D' ? nls.decimal : '.';
+            r += fp;
+        }
+        return r;
+    }
     // Integer part, right to left: digits, blanks, and separators decided below.
     const std::size_t n = m.intEls.size();
     std::string cells(n, ' ');

@@ -29,6 +29,9 @@ struct NumberModel {
     int decimals = 0, intPositions = 0;
     int zeroFrom = -1;              // leftmost '0' of the integer part, counted from the right
     std::size_t width = 0;          // of the model without FM, sign and currency (for "###")
+    // FM with digits only, a point and zeros after it (FM99990.00): the text is
+    // the sign, the digits and the decimals, with nothing to place or trim.
+    bool plain = false;
 };
 // Throws ORA-01481 on a model that is no number model.
 NumberModel compileNumberModel(std::string_view model);

@@ -154,7 +154,7 @@ void TF_eDoc::montaFormulario() {
         const char* nome;
         const char* caption;
         int x, largura;
-    } botoes[] = {{&TF_eDoc::BtnCancelaIntegral, "BtnCancelaIntegral", "Cancelar Integral", 322, 110},
+    } botoes[] = {{&TF_eDoc::BtnCancelaIntegral, "BtnCancelaIntegral", "Integral", 322, 110},
                   {&TF_eDoc::btnComprovantePy, "btnComprovantePy", "Comprovante", 436, 96},
                   {&TF_eDoc::btnDocumentosPy, "btnDocumentosPy", "Documentos", 536, 90}};
     for (const auto& b : botoes) {

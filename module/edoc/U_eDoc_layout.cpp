@@ -78,8 +78,8 @@ const Botao kBotoesAuxiliares[] = {
     {&TF_eDoc::btnExportaRomaneioExcel, "btnExportaRomaneioExcel", "Exportar Excel", 0, 100},
 };
 const Botao kBotoesImpressao[] = {
-    {&TF_eDoc::btnImprimeNota, "btnImprimeNota", "Imprimir Nota", 84, 100},
-    {&TF_eDoc::BtnCancelaFormulario, "BtnCancelaFormulario", "Cancelar Formulário", 188, 130},
+    {&TF_eDoc::btnImprimeNota, "btnImprimeNota", "Imprime", 84, 100},
+    {&TF_eDoc::BtnCancelaFormulario, "BtnCancelaFormulario", "Formulário", 188, 130},
 };
 
 void poe(TF_eDoc& tela, ui::WinControl* pai, const Botao& b, int y, int altura) {

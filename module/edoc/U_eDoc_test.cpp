@@ -1083,7 +1083,10 @@ TEST_F(EDocPaginas, LegendasDosBotoesESelecaoPorPagina) {
         } botoes[] = {{t.btnEnvia, "Envia"},         {t.btnResolve, "Resolve"},     {t.btnCancela, "Cancela"},
                       {t.btnImprime, "Imprime"},     {t.btnPreview, "Preview"},     {t.btnReenvia, "Reenvia Email"},
                       {t.btnExporta, "Exporta XML"}, {t.btnInutiliza, "Inutiliza"}, {t.btnEncerra, "Encerra"},
-                      {t.btnInserirCondutor, "Inserir Condutor"}};
+                      {t.btnInserirCondutor, "Inserir Condutor"},
+                      // The print panel of a company without NF-e.
+                      {t.btnImprimeNota, "Imprime"},    {t.BtnCancelaIntegral, "Integral"},
+                      {t.BtnCancelaFormulario, "Formulário"}};
         for (const auto& b : botoes) EXPECT_EQ(b.botao->caption(), b.legenda) << b.botao->name();
         tela->free();
         tela = nullptr;

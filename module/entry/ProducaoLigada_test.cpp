@@ -83,7 +83,7 @@ const std::vector<Gancho>& ganchos() {
              LayoutNotaFiscal::esqueceFormulario();
              return f && f->nome == "Custom" && f->larguraMm == 180 && f->alturaMm == 180;
          }},
-        // The print panel's cancellations ("Cancelar Integral", "Cancelar Formulário").
+        // The print panel's cancellations ("Integral", "Formulário").
         {"cancelarSelecaoImpressa", "TF_eDoc",
          [](Producao& p) { return static_cast<bool>(p.edoc->cancelarSelecaoImpressa); }},
         {"verificarSelecaoCancelamento", "TF_eDoc",

@@ -26,7 +26,7 @@ public:
     std::string rotuloAmbiente() const override { return "Produção"; }
     std::string ambienteStatusNFCe() override { return {}; }
     bool impressoraPadraoEDoc() const override { return true; }
-    void exibirLog(const std::string&, ui::Color) override {}
+    void exibirLog(const std::string&, TX2::CorLog) override {}
 };
 
 constexpr int kItens = 990;

@@ -320,6 +320,7 @@ constexpr Aparte kAparte[] = {
     {"module/edoc/gateway/", "module/framework/", "the framework, which the gateway client does without"},
     {"module/edoc/tx2/", "module/framework/", "the framework, which the TX2 builders do without"},
     {"module/edoc/tx2/", "module/routines/", "the routines, which the TX2 builders do without"},
+    {"module/edoc/tx2/", "platform/ui/", "the windows, which the TX2 builders do without (their log colour is TX2::CorLog)"},
 };
 
 const Aparte* aparte(std::string_view includer, std::string_view path) {

@@ -73,6 +73,7 @@ TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
         {"module/edoc/gateway/Cliente.cpp", "\"framework/ConsultaModulo.h\""},
         {"module/edoc/tx2/Construtor.cpp", "\"framework/CamposLinha.h\""},
         {"module/edoc/tx2/Construtor.cpp", "\"routines/Funcoes.h\""},
+        {"module/edoc/tx2/Construtor.cpp", "\"ui/graphics.h\""},
         {"module/edoc/tx2/Construtor_test.cpp", "\"framework/ConsultaModulo.h\""},
     };
     EXPECT_EQ(found, expected);

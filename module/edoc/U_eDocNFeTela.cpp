@@ -1,7 +1,14 @@
 #include "edoc/U_eDocNFeTela.h"
 
+#include <type_traits>
+
 #include "U_eDoc.h"
 #include "core/utf.h"
+#include "ui/graphics.h"
+
+// The builders' log colours are the screen's own values.
+static_assert(std::is_same_v<TX2::CorLog, ui::Color>);
+static_assert(TX2::corLogPreta == ui::clBlack && TX2::corLogVermelha == ui::clRed);
 
 namespace EDocNFe {
 

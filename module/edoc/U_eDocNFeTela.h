@@ -5,6 +5,7 @@
 #include <string>
 
 #include "edoc/tx2/U_eDocNFe.h"
+#include "ui/graphics.h"
 
 class TF_eDoc;
 

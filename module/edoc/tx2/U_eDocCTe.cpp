@@ -820,11 +820,11 @@ void TGeradorCTe::linhaEmail(Linhas& lista, double id_cte) {
             continue;
         }
         const std::string entidade = campos::texto(Q_EnvEmail, "ENTIDADE");
-        tela_.exibirLog("Email não enviado ao " + entidade, ui::clRed);
-        tela_.exibirLog("Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"", ui::clRed);
+        tela_.exibirLog("Email não enviado ao " + entidade, TX2::corLogVermelha);
+        tela_.exibirLog("Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"", TX2::corLogVermelha);
         tela_.exibirLog(entidade + ": " + campos::texto(Q_EnvEmail, "ID_ENTIDADE") + " - " +
                             campos::texto(Q_EnvEmail, "NOME"),
-                        ui::clRed);
+                        TX2::corLogVermelha);
     }
     lista.push_back("emaildestinatario=" + emails);
 }
@@ -847,10 +847,10 @@ bool TGeradorCTe::validarTagsCTe(const std::string& identificacao, double id_cte
     bool ok = true, primeira = true;
     const std::string prefixo = "ERRO TAG CTe " + identificacao;
     auto falha = [&](const std::string& mensagem) {
-        if (primeira) tela_.exibirLog("", ui::clRed);
+        if (primeira) tela_.exibirLog("", TX2::corLogVermelha);
         primeira = false;
         ok = false;
-        tela_.exibirLog(mensagem, ui::clRed);
+        tela_.exibirLog(mensagem, TX2::corLogVermelha);
     };
     try {
         {
@@ -858,7 +858,7 @@ bool TGeradorCTe::validarTagsCTe(const std::string& identificacao, double id_cte
             Q_TagsCTeVeiculos.paramByName("id_cte").setAsFloat(id_cte);
             Q_TagsCTeVeiculos.open();
             if (Q_TagsCTeVeiculos.isEmpty())
-                tela_.exibirLog("ERRO CTE: " + identificacao + ". É necessário informar um veículo.", ui::clBlack);
+                tela_.exibirLog("ERRO CTE: " + identificacao + ". É necessário informar um veículo.", TX2::corLogPreta);
             for (Q_TagsCTeVeiculos.first(); !Q_TagsCTeVeiculos.eof(); Q_TagsCTeVeiculos.next()) {
                 const std::string placa = campos::texto(Q_TagsCTeVeiculos, "placa_334");
                 if (caracteres(campos::texto(Q_TagsCTeVeiculos, "capKG_336")) > 6)

@@ -21,7 +21,7 @@
 
 #include "db/query.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
-#include "ui/graphics.h"
+#include "edoc/tx2/CorLog.h"
 
 namespace EDocCTe {
 
@@ -33,7 +33,7 @@ class TelaCTe {
 public:
     virtual ~TelaCTe() = default;
     // One line of the progress log.
-    virtual void exibirLog(const std::string& texto, ui::Color cor) = 0;
+    virtual void exibirLog(const std::string& texto, TX2::CorLog cor) = 0;
 };
 
 // A state abbreviation as the CT-e accepts it: the empty text, or exactly one

@@ -33,8 +33,8 @@ using Linhas = std::vector<std::string>;
 
 class TelaFalsa : public EDocCTe::TelaCTe {
 public:
-    std::vector<std::pair<std::string, ui::Color>> log;
-    void exibirLog(const std::string& texto, ui::Color cor) override { log.emplace_back(texto, cor); }
+    std::vector<std::pair<std::string, TX2::CorLog>> log;
+    void exibirLog(const std::string& texto, TX2::CorLog cor) override { log.emplace_back(texto, cor); }
 };
 
 // An environment variable for the time of a test.
@@ -405,10 +405,10 @@ TEST_F(CTeTeste, TakerWithoutBillingEmail) {
     auto c = f.cte({.empresa = e, .remetente = rem});
     const auto cte = gera(c.id, e);
     EXPECT_EQ(cte.CTe.back(), "emaildestinatario=");
-    const std::vector<std::pair<std::string, ui::Color>> esperado = {
-        {"Email não enviado ao Remetente", ui::clRed},
-        {"Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"", ui::clRed},
-        {"Remetente: " + std::to_string(rem) + " - REMETENTE SEM EMAIL", ui::clRed}};
+    const std::vector<std::pair<std::string, TX2::CorLog>> esperado = {
+        {"Email não enviado ao Remetente", TX2::corLogVermelha},
+        {"Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"", TX2::corLogVermelha},
+        {"Remetente: " + std::to_string(rem) + " - REMETENTE SEM EMAIL", TX2::corLogVermelha}};
     EXPECT_EQ(tela.log, esperado);
 }
 
@@ -470,9 +470,9 @@ TEST_F(CTeTeste, VehicleChecks) {
         veiculo(c.id, "AAA0001", caso.capacidade, caso.uf, caso.ufProprietario);
         EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
         EXPECT_EQ(gerador.validarTagsCTe("CT-e 9", c.id), caso.falhas.empty());
-        std::vector<std::pair<std::string, ui::Color>> esperado;
-        if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
-        for (const auto& m : caso.falhas) esperado.emplace_back(m, ui::clRed);
+        std::vector<std::pair<std::string, TX2::CorLog>> esperado;
+        if (!caso.falhas.empty()) esperado.emplace_back("", TX2::corLogVermelha);
+        for (const auto& m : caso.falhas) esperado.emplace_back(m, TX2::corLogVermelha);
         EXPECT_EQ(tela.log, esperado);
         for (const auto* q : gerador.datasets()) EXPECT_FALSE(q->active()) << q->name();
     }
@@ -483,8 +483,8 @@ TEST_F(CTeTeste, NoVehicleIsABlackLineOnly) {
     auto c = f.cte({.empresa = e});
     EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     EXPECT_TRUE(gerador.validarTagsCTe("CT-e 7", c.id));
-    const std::vector<std::pair<std::string, ui::Color>> esperado = {
-        {"ERRO CTE: CT-e 7. É necessário informar um veículo.", ui::clBlack}};
+    const std::vector<std::pair<std::string, TX2::CorLog>> esperado = {
+        {"ERRO CTE: CT-e 7. É necessário informar um veículo.", TX2::corLogPreta}};
     EXPECT_EQ(tela.log, esperado);
 }
 
@@ -521,9 +521,9 @@ TEST_F(CTeTeste, IcmsChecks) {
                     {Variant(c.id)});
         EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
         EXPECT_EQ(gerador.validarTagsCTe("X", c.id), caso.falhas.empty());
-        std::vector<std::pair<std::string, ui::Color>> esperado;
-        if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
-        for (const auto& m : caso.falhas) esperado.emplace_back(m, ui::clRed);
+        std::vector<std::pair<std::string, TX2::CorLog>> esperado;
+        if (!caso.falhas.empty()) esperado.emplace_back("", TX2::corLogVermelha);
+        for (const auto& m : caso.falhas) esperado.emplace_back(m, TX2::corLogVermelha);
         EXPECT_EQ(tela.log, esperado);
     }
 }
@@ -651,7 +651,7 @@ TEST_F(CTeTeste, ChecksReportADatabaseFailureAndNeverRaise) {
     EXPECT_NO_THROW(ok = gerador.validarTagsCTe("CT-e 5", c.id));
     EXPECT_FALSE(ok);
     ASSERT_EQ(tela.log.size(), 2u);
-    EXPECT_EQ(tela.log[0], std::make_pair(std::string(), ui::clRed));
+    EXPECT_EQ(tela.log[0], std::make_pair(std::string(), TX2::corLogVermelha));
     EXPECT_EQ(tela.log[1].first.rfind("ERRO CTE: CT-e 5. ", 0), 0u) << tela.log[1].first;
     for (const db::Query* q : gerador.datasets()) EXPECT_FALSE(q->active()) << q->name();
 }

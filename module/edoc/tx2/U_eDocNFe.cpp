@@ -888,7 +888,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
 }
 
 void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
-    tela_.exibirLog("Validando Categoria da Nota de Entrada", ui::clBlack);
+    tela_.exibirLog("Validando Categoria da Nota de Entrada", TX2::corLogPreta);
     Fecha f(Q_CategoriaNotaEntrada);
     Q_CategoriaNotaEntrada.paramByName("id_nota").setAsInteger(id_nota);
     Q_CategoriaNotaEntrada.open();
@@ -900,7 +900,7 @@ void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
             "Categoria da Nota!\nCategoria de Entrada: " +
             Q_CategoriaNotaEntrada.fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").asString() + "-" +
             Q_CategoriaNotaEntrada.fieldByName("DESCRICAO").asString());
-    tela_.exibirLog("Categoria da Nota de Entrada Validada!!", ui::clBlack);
+    tela_.exibirLog("Categoria da Nota de Entrada Validada!!", TX2::corLogPreta);
 }
 
 void TGeradorNFe::gerarTagsReferenciasNFe(Linhas& lista, int id_nota) {
@@ -1103,7 +1103,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     auto verificaCodigo = [&](db::Query& q) {
         if (q.isEmpty() || !codigoMeioPagamentoNovo(q.fieldByName("TPAG_YA02").asString())) return;
         if (core::Clock::now() >= vigencia) return;
-        tela_.exibirLog(mensagemMeioPagamentoNaoVigente(vigencia, ambiente), ui::clRed);
+        tela_.exibirLog(mensagemMeioPagamentoNaoVigente(vigencia, ambiente), TX2::corLogVermelha);
         db::Query volta;
         prepara(volta, "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :id_nota");
         volta.paramByName("id_nota").setAsInteger(id_nota);

@@ -23,7 +23,7 @@
 #include "core/datetime.h"
 #include "db/query.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
-#include "ui/graphics.h"
+#include "edoc/tx2/CorLog.h"
 
 namespace EDocNFe {
 
@@ -41,7 +41,7 @@ public:
     // The printer selector is on its first entry ("Impressora Padrão eDoc").
     virtual bool impressoraPadraoEDoc() const = 0;
     // One line of the progress log.
-    virtual void exibirLog(const std::string& texto, ui::Color cor) = 0;
+    virtual void exibirLog(const std::string& texto, TX2::CorLog cor) = 0;
 };
 
 // The message of a card payment code (16 to 19) used before its date of force.

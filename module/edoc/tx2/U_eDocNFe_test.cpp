@@ -38,14 +38,14 @@ public:
     std::string statusNFCe;
     bool padrao = true;
     int consultasStatus = 0;
-    std::vector<std::pair<std::string, ui::Color>> log;
+    std::vector<std::pair<std::string, TX2::CorLog>> log;
     std::string rotuloAmbiente() const override { return rotulo; }
     std::string ambienteStatusNFCe() override {
         ++consultasStatus;
         return statusNFCe;
     }
     bool impressoraPadraoEDoc() const override { return padrao; }
-    void exibirLog(const std::string& texto, ui::Color cor) override { log.emplace_back(texto, cor); }
+    void exibirLog(const std::string& texto, TX2::CorLog cor) override { log.emplace_back(texto, cor); }
 };
 
 // An environment variable for the time of a test.
@@ -607,7 +607,7 @@ TEST_F(NFeTeste, NewPaymentCodesBeforeTheirDateOfForceStopTheNote) {
             EXPECT_TRUE(arquivo().isNull());
             ASSERT_FALSE(tela.log.empty());
             EXPECT_EQ(tela.log.back().first, EDocNFe::mensagemMeioPagamentoNaoVigente(c.vigencia, "Produção"));
-            EXPECT_EQ(tela.log.back().second, ui::clRed);
+            EXPECT_EQ(tela.log.back().second, TX2::corLogVermelha);
         } else {
             EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao));
             EXPECT_EQ(situacao(), "P");

@@ -35,8 +35,14 @@ struct PrintOptions {
 };
 
 // Sends the document to a printer through the system's print spooler. Throws
-// core::Exception when there is no such printer or printing fails.
+// core::Exception when there is no such printer or printing fails. On a
+// machine without any print queue, the folder of the setting
+// VELTA_IMPRESSORA_PASTA (filePrinterFolder) stands for the default printer:
+// each job sent to the default printer is written there as a new PDF file
+// named after the job (filePrinterJob).
 void printDocument(const Document& doc, const PrintOptions& options = {});
+std::string filePrinterFolder();
+std::string filePrinterJob(const std::string& folder, const std::string& jobName);
 // Names of the installed print queues and the default one ("" when none).
 std::vector<std::string> printerNames();
 std::string defaultPrinterName();

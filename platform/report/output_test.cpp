@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -354,6 +356,7 @@ TEST_F(Outputs, UnwritablePathIsAClearError) {
     }
     if (defaultPrinterName().empty()) {
         o.printerName.clear();
+        ::unsetenv("VELTA_IMPRESSORA_PASTA");
         try {
             printDocument(doc, o);
             ADD_FAILURE() << "no error";
@@ -361,6 +364,46 @@ TEST_F(Outputs, UnwritablePathIsAClearError) {
             EXPECT_STREQ(e.what(), "Não há nenhuma impressora instalada");
         }
     }
+}
+
+// On a machine without print queues the folder of VELTA_IMPRESSORA_PASTA
+// takes the default printer's jobs, one new PDF each, named after the job
+// and never outside the folder.
+TEST_F(Outputs, TheFilePrinterWritesEachJobAsANewPdfInItsFolder) {
+    const std::string pasta = file("impressora");
+    const struct {
+        const char* job;
+        const char* inicio;   // of the file's name
+    } casos[] = {{"Termo de Compromisso", "Termo_de_Compromisso-"},
+                 {"../../etc/passwd", "______etc_passwd-"},
+                 {"", "impressao-"},
+                 {"Nota Fiscal nº 41001", "Nota_Fiscal_n___41001-"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.job);
+        const std::filesystem::path a = filePrinterJob(pasta, c.job);
+        EXPECT_EQ(a.parent_path(), std::filesystem::path(pasta));
+        EXPECT_EQ(a.filename().string().rfind(c.inicio, 0), 0u) << a;
+        EXPECT_EQ(a.extension(), ".pdf");
+    }
+    if (!defaultPrinterName().empty()) GTEST_SKIP() << "this machine has a print queue";
+    Listing l(3);
+    const Document doc = l.report.prepare();
+    ::setenv("VELTA_IMPRESSORA_PASTA", pasta.c_str(), 1);
+    PrintOptions o;
+    o.jobName = "Termo de Compromisso";
+    printDocument(doc, o);
+    printDocument(doc, o);
+    ::unsetenv("VELTA_IMPRESSORA_PASTA");
+    std::vector<std::string> arquivos;
+    for (const auto& e : std::filesystem::directory_iterator(pasta)) {
+        arquivos.push_back(e.path().filename().string());
+        std::ifstream f(e.path(), std::ios::binary);
+        char cabeca[5] = {};
+        f.read(cabeca, 4);
+        EXPECT_STREQ(cabeca, "%PDF") << e.path();
+    }
+    ASSERT_EQ(arquivos.size(), 2u) << "the second job overwrote the first";
+    for (const std::string& a : arquivos) EXPECT_EQ(a.rfind("Termo_de_Compromisso-", 0), 0u) << a;
 }
 
 TEST_F(Outputs, PngOfAPageHasTheSheetSizeAndShowsItsContent) {

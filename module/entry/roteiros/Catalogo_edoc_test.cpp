@@ -703,6 +703,31 @@ Passo imprimeEmArquivo(const std::string& nome) {
     });
 }
 
+// This machine has no print queue: the folder `impressora` beside the road's
+// database stands for the default printer, as scripts/run sets it.
+Passo impressoraEmPasta() {
+    return faz("a impressora padrão é a pasta impressora ao lado do banco", [](Percurso& p, ui::Form&) {
+        const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / "impressora";
+        std::filesystem::remove_all(pasta);
+        ::setenv("VELTA_IMPRESSORA_PASTA", pasta.c_str(), 1);
+    });
+}
+
+// A job the default printer wrote into the folder of impressoraEmPasta, read back.
+Conferencia impressoNaPasta(const std::string& descricao) {
+    return {descricao, [](Percurso& p) {
+                const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / "impressora";
+                ::unsetenv("VELTA_IMPRESSORA_PASTA");
+                std::error_code erro;
+                for (const auto& e : std::filesystem::directory_iterator(pasta, erro)) {
+                    std::ifstream arquivo(e.path(), std::ios::binary);
+                    char cabeca[5] = {};
+                    if (arquivo.read(cabeca, 4) && std::string(cabeca) == "%PDF") return std::string();
+                }
+                return "a impressora padrão não recebeu nenhum PDF em " + pasta.string();
+            }};
+}
+
 // The PDF `nome` beside the road's database, read back.
 Conferencia pdfGravado(const std::string& descricao, const std::string& nome) {
     return {descricao, [nome](Percurso& p) {
@@ -809,17 +834,15 @@ std::vector<Roteiro> roteirosDeDocumentos() {
 
         // The company's commitment term (a report model) lists the notes of
         // the marked notes' shipping lists and goes straight to the default
-        // print queue.
+        // printer.
         {"Imprime o termo de compromisso das notas do romaneio 9101",
          noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
          {marcaNaGrade("DBTVRomaneio", "ID_NOTA_FISCAL",
                        "SELECT MIN(V.ID_NOTA_FISCAL) FROM VELTA_VEN.V_NOTAS_ROMANEIO V WHERE V.SEQUENCIAL_ROMANEIO = "
                        ":nota",
                        true),
-          clica("btnTermoCompromisso"), sai()},
-         {},
-         "o termo vai direto à fila de impressão padrão e a máquina da caminhada não tem fila (o relatório não "
-         "tem substituto de impressora que grave arquivo)"},
+          impressoraEmPasta(), clica("btnTermoCompromisso"), sai()},
+         {impressoNaPasta("o termo de compromisso impresso na impressora padrão")}},
 
         // The freight payer of the CT-e asks for its declaration (an ODT
         // model): the dialog fills it and hands it to the desktop's opener.

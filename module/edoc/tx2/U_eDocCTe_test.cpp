@@ -18,6 +18,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
+#include "edoc/testing/TextoGuardado.h"
 #include "edoc/tx2/U_TX2.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -51,11 +52,7 @@ long long contagem(const Linhas& l, const std::string& linha) { return std::coun
 bool comeca(const Linhas& l, const std::string& prefixo) {
     return std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.rfind(prefixo, 0) == 0; });
 }
-std::string junta(const Linhas& l) {
-    std::string s;
-    for (const auto& x : l) s += x + "\n";
-    return s;
-}
+using EDocTX2::testing::junta;
 
 class CTeTeste : public ::testing::Test {
 protected:
@@ -156,19 +153,7 @@ protected:
 
     // The whole text against testdata/<nome>.tx2.
     void confere(const std::string& nome, const Linhas& linhas) {
-        const char* pastaDados = std::getenv("VELTA_CTE_TESTDATA");
-        ASSERT_NE(pastaDados, nullptr);
-        const std::string arquivo = std::string(pastaDados) + "/" + nome + ".tx2";
-        const std::string texto = junta(linhas);
-        if (const char* a = std::getenv("VELTA_CTE_ATUALIZAR"); a && std::string(a) == "1") {
-            std::ofstream(arquivo, std::ios::binary) << texto;
-            return;
-        }
-        std::ifstream in(arquivo, std::ios::binary);
-        ASSERT_TRUE(in) << arquivo;
-        std::stringstream esperado;
-        esperado << in.rdbuf();
-        EXPECT_EQ(esperado.str(), texto) << nome;
+        EDocTX2::testing::confereTextoGuardado("VELTA_CTE_TESTDATA", "VELTA_CTE_ATUALIZAR", nome, linhas);
     }
 
     suitedb::testing::TempDir pasta;

@@ -18,6 +18,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
+#include "edoc/testing/TextoGuardado.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDocNFeTela.h"
 #include "suitedb/suitedb.h"
@@ -62,11 +63,7 @@ bool contem(const Linhas& l, const std::string& linha) { return std::find(l.begi
 bool comeca(const Linhas& l, const std::string& prefixo) {
     return std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.rfind(prefixo, 0) == 0; });
 }
-std::string junta(const Linhas& l) {
-    std::string s;
-    for (const auto& x : l) s += x + "\n";
-    return s;
-}
+using EDocTX2::testing::junta;
 // The lines from `de` to `ate`, both included (the first block that starts at `de`).
 Linhas bloco(const Linhas& l, const std::string& de, const std::string& ate) {
     auto i = std::find(l.begin(), l.end(), de);
@@ -102,19 +99,7 @@ protected:
 
     // The whole text against testdata/<nome>.tx2.
     void confere(const std::string& nome, const Linhas& linhas) {
-        const char* pastaDados = std::getenv("VELTA_NFE_TESTDATA");
-        ASSERT_NE(pastaDados, nullptr);
-        const std::string arquivo = std::string(pastaDados) + "/" + nome + ".tx2";
-        const std::string texto = junta(linhas);
-        if (const char* a = std::getenv("VELTA_NFE_ATUALIZAR"); a && std::string(a) == "1") {
-            std::ofstream(arquivo, std::ios::binary) << texto;
-            return;
-        }
-        std::ifstream in(arquivo, std::ios::binary);
-        ASSERT_TRUE(in) << arquivo;
-        std::stringstream esperado;
-        esperado << in.rdbuf();
-        EXPECT_EQ(esperado.str(), texto) << nome;
+        EDocTX2::testing::confereTextoGuardado("VELTA_NFE_TESTDATA", "VELTA_NFE_ATUALIZAR", nome, linhas);
     }
 
     // The preference row of the user's entity (the user an employee of entity 4321).

@@ -27,6 +27,7 @@
 #include "edoc/testing/autoridade/LeituraPdf.h"
 #include "edoc/testing/autoridade/Regras.h"
 #include "edoc/testing/autoridade/Tx2Exemplos.h"
+#include "net/testing/ServicoFalso.h"
 #include "suitedb/connector.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -70,8 +71,8 @@ private:
     int porta_ = 0;
 };
 
-// A port that was free a moment ago.
-int portaLivre() { return Ocupante().porta(); }
+// A port that no other test takes while the program starts.
+int portaLivre() { return net::testing::portaParaPrograma(); }
 
 void demo(const std::string& caminho) {
     suitedb::demo::criarDemo(caminho, suitedb::testing::opcoesDemoPequena("gateway-demo"));

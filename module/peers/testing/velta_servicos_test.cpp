@@ -36,8 +36,8 @@ constexpr const char* kSenhaDemo = "servicos-demo";
 constexpr const char* kServicos[] = {"velta-webhooks", "velta-checkout", "velta-trafegus",  "velta-pathfind",
                                      "velta-ravex",    "velta-rotas",    "velta-averbacao", "velta-plugboleto"};
 
-// A port of 127.0.0.1 that was free a moment ago.
-int portaLivre() { return net::testing::PortaFechada().porta(); }
+// A port of 127.0.0.1 that no other test takes while scripts/run starts.
+int portaLivre() { return net::testing::portaParaPrograma(); }
 
 struct Iniciado {
     pid_t pid = 0;

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -211,6 +214,47 @@ PortaFechada::~PortaFechada() {
 
 std::string PortaFechada::url(const std::string& caminho) const {
     return "http://127.0.0.1:" + std::to_string(porta_) + caminho;
+}
+
+namespace {
+
+// The first port of the kernel's ephemeral range (32768 when unreadable).
+int inicioEfemero() {
+    std::ifstream f("/proc/sys/net/ipv4/ip_local_port_range");
+    int baixo = 0, alto = 0;
+    if (f >> baixo >> alto && baixo > 1024) return baixo;
+    return 32768;
+}
+
+bool livre(int porta) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+} // namespace
+
+int portaParaPrograma() {
+    static std::mutex m;
+    static std::set<int> dadas;
+    static std::mt19937 sorteio{std::random_device{}() ^ static_cast<unsigned>(::getpid())};
+    std::lock_guard<std::mutex> trava(m);
+    const int fim = inicioEfemero();
+    const int inicio = fim > 12000 ? 10000 : 1025;
+    std::uniform_int_distribution<int> faixa(inicio, fim - 1);
+    for (int tentativa = 0; tentativa < 2000; ++tentativa) {
+        const int p = faixa(sorteio);
+        if (dadas.count(p) || !livre(p)) continue;
+        dadas.insert(p);
+        return p;
+    }
+    throw std::runtime_error("no free loopback port below the ephemeral range");
 }
 
 } // namespace net::testing

@@ -117,4 +117,11 @@ private:
     int porta_ = 0;
 };
 
+// A loopback port free when asked, for a program a test starts later and
+// tells to listen there. It is drawn below the range the kernel hands out for
+// outgoing connections and for binds to port 0, so no other test's client or
+// server takes it while the program starts; each call of a process gives a
+// port it has not given before. Throws when none is free.
+int portaParaPrograma();
+
 } // namespace net::testing

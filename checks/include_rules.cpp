@@ -160,7 +160,8 @@ const std::vector<Rule>& rules() {
         // The screen check looks at the renderer's widgets.
         {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
-        {"platform/report", {"platform/core", "platform/db", "<Qt>", "<zint>"}},
+        // The report engine's prints share the folder that stands for the default printer.
+        {"platform/report", {"platform/core", "platform/db", "platform/io", "<Qt>", "<zint>"}},
         // The server stand-in digests its users' passwords; its demo builds the
         // slips' codes with the module's core-only slip-code builder.
         {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>", "module/boleto"}},

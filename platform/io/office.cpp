@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "io/file_printer.h"
 #include "io/process.h"
 
 namespace io {
@@ -254,11 +255,14 @@ std::string convertOfficeToPdf(const std::string& documentPath, const std::strin
     if (program.empty()) throw core::Exception(kLibreOfficeMissing);
     // A profile of its own, so a LibreOffice the user has open does not take the request.
     const std::string profile = "file://" + (fs::path(outputFolder) / ".lo-profile").string();
-    int rc = runProcess(program, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
-                                  "--outdir", outputFolder, documentPath});
     fs::path pdf = fs::path(outputFolder) / fs::path(documentPath).filename();
     pdf.replace_extension(".pdf");
+    // LibreOffice ends with 0 also when it cannot load the document: only a PDF
+    // written now tells it converted, so the one of an earlier run goes first.
     std::error_code ec;
+    fs::remove(pdf, ec);
+    int rc = runProcess(program, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                  "--outdir", outputFolder, documentPath});
     if (rc != 0 || !fs::is_regular_file(pdf, ec))
         throw core::Exception("O LibreOffice não converteu o documento " + documentPath + " em PDF.");
     return pdf.string();
@@ -275,7 +279,14 @@ bool printPdf(const std::string& pdfPath, const std::string& printer, int copies
     std::string queue = printer;
     if (queue.empty()) {
         const char* d = cupsGetDefault();
-        if (!d) return false;
+        if (!d) {
+            // No print queue on this machine: the folder, when set, stands for the default printer.
+            const std::string folder = filePrinterFolder();
+            if (folder.empty()) return false;
+            std::error_code ec;
+            fs::copy_file(pdfPath, filePrinterJob(folder, title), ec);
+            return !ec;
+        }
         queue = d;
     }
     cups_option_t* options = nullptr;

@@ -4,7 +4,8 @@
 // in the text is replaced by the record's value of column NAME (any case), also when
 // the word processor split the mark across differently formatted runs. Conversion to
 // PDF uses LibreOffice in headless mode when it is installed; printing and the queue
-// count go through libcups.
+// count go through libcups, and without any print queue the folder of
+// io/file_printer.h stands for the default printer.
 #include <functional>
 #include <string>
 #include <utility>
@@ -44,6 +45,10 @@ extern const char* const kLibreOfficeMissing;
 // queue cannot be read.
 int printQueueJobs(const std::string& printer);
 // Sends a PDF to a queue with a number of copies; false when the spooler refuses it.
+// With no queue named and no default queue, the folder of filePrinterFolder (when
+// set) takes the job as a new PDF named after `title` (one file, whatever the
+// copies); false when there is no folder either or the copy fails. Throws
+// core::Exception when the folder cannot be made.
 bool printPdf(const std::string& pdfPath, const std::string& printer, int copies, const std::string& title);
 // Sends a file of printer commands (ESC/P and the like) as it stands to a raw
 // queue; false when there is no queue or the spooler refuses it.

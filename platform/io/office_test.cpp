@@ -1,5 +1,6 @@
 #include "io/office.h"
 
+#include <cups/cups.h>
 #include <zip.h>
 
 #include <gmock/gmock.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <string>
 
@@ -98,6 +100,61 @@ TEST(OfficePdf, WithoutLibreOfficeSaysSo) {
         EXPECT_EQ(e.message(), kLibreOfficeMissing);
     }
     ::unsetenv("VELTA_SOFFICE");
+}
+
+// LibreOffice ends with 0 also when it cannot load a document (here an ODT
+// without its manifest): no PDF is written, and the PDF an earlier run left
+// under the same name is not taken for this one.
+TEST_F(Office, ADocumentLibreOfficeCannotLoadIsNoConversion) {
+    ASSERT_FALSE(libreOfficeProgram().empty()) << "scripts/bootstrap installs libreoffice-writer-nogui";
+    std::ofstream(path("modelo.pdf")) << "%PDF-1.4 de uma conversão anterior";
+    try {
+        convertOfficeToPdf(path("modelo.odt"), dir_.string());
+        ADD_FAILURE() << "an unloadable document converted";
+    } catch (const core::Exception& e) {
+        EXPECT_THAT(e.message(), HasSubstr("não converteu o documento " + path("modelo.odt")));
+    }
+    EXPECT_FALSE(fs::exists(path("modelo.pdf")));
+}
+
+// Without any print queue the folder of VELTA_IMPRESSORA_PASTA takes a PDF
+// sent to the default printer as a new file named after the job; a named
+// queue never falls back to it.
+TEST_F(Office, WithoutPrintQueuesTheFolderTakesTheDefaultPrintersJobs) {
+    if (cupsGetDefault() != nullptr) GTEST_SKIP() << "this machine has a default print queue";
+    std::ofstream(path("doc.pdf")) << "%PDF-1.4 documento";
+    const std::string pasta = path("impressora");
+    struct Case {
+        const char* what;
+        const char* folder;   // nullptr: the setting unset
+        const char* printer;
+        bool printed;
+        std::size_t files;
+    };
+    const Case cases[] = {
+        {"default printer, folder set", pasta.c_str(), "", true, 1},
+        {"again: a second file", pasta.c_str(), "", true, 2},
+        {"default printer, no folder", nullptr, "", false, 2},
+        {"empty folder setting", "", "", false, 2},
+        {"a queue that does not exist", pasta.c_str(), "fila-que-nao-existe", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder) ::setenv("VELTA_IMPRESSORA_PASTA", c.folder, 1);
+        else ::unsetenv("VELTA_IMPRESSORA_PASTA");
+        EXPECT_EQ(printPdf(path("doc.pdf"), c.printer, 2, "declaracao.odt"), c.printed);
+        std::size_t files = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(pasta, ec)) {
+            ++files;
+            EXPECT_EQ(e.path().filename().string().rfind("declaracao_odt-", 0), 0u) << e.path();
+            std::ifstream in(e.path());
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(content, "%PDF-1.4 documento");
+        }
+        EXPECT_EQ(files, c.files);
+    }
+    ::unsetenv("VELTA_IMPRESSORA_PASTA");
 }
 
 TEST(PrintQueue, WaitEndsWhenTheQueueEmptiesOrAtTheLimit) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/file_printer.h"
 #include "report/document.h"
 
 namespace report {
@@ -41,8 +42,8 @@ struct PrintOptions {
 // each job sent to the default printer is written there as a new PDF file
 // named after the job (filePrinterJob).
 void printDocument(const Document& doc, const PrintOptions& options = {});
-std::string filePrinterFolder();
-std::string filePrinterJob(const std::string& folder, const std::string& jobName);
+using io::filePrinterFolder;
+using io::filePrinterJob;
 // Names of the installed print queues and the default one ("" when none).
 std::vector<std::string> printerNames();
 std::string defaultPrinterName();

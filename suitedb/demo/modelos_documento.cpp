@@ -36,6 +36,12 @@ core::Bytes declaracaoOdt() {
         R"(<text:h>Declaração</text:h><text:p>Declaramos que &lt;&lt;RAZAO_SOCIAL&gt;&gt; presta serviços de transporte a esta empresa.</text:p>)"
         R"(</office:text></office:body></office:document-content>)";
     const std::string mime = "application/vnd.oasis.opendocument.text";
+    // The manifest names the document's type and parts: without it a word
+    // processor refuses the file.
+    const std::string manifest =
+        R"(<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">)"
+        R"(<manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="application/vnd.oasis.opendocument.text"/>)"
+        R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>)";
     zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, nullptr);
     if (!src) return {};
     zip_source_keep(src);
@@ -44,6 +50,7 @@ core::Bytes declaracaoOdt() {
     if (z) {
         zip_file_add(z, "mimetype", zip_source_buffer(z, mime.data(), mime.size(), 0), 0);
         zip_file_add(z, "content.xml", zip_source_buffer(z, content.data(), content.size(), 0), 0);
+        zip_file_add(z, "META-INF/manifest.xml", zip_source_buffer(z, manifest.data(), manifest.size(), 0), 0);
         if (zip_close(z) == 0 && zip_source_open(src) == 0) {
             zip_source_seek(src, 0, SEEK_END);
             out.resize(std::size_t(zip_source_tell(src)));
@@ -79,8 +86,13 @@ void gerarModelosDocumento(Session& s) {
     s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, "
               "COMANDO_SQL) VALUES (2, 2, 'TRANSPORTADORAS', 'SELECT RAZAO_SOCIAL FROM VELTA_VEN.TRANSPORTADORA "
               "WHERE SEQUENCIAL_TRANSPORTADORA IN (SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1)')");
-    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, TAMANHO, ORDEM) "
-              "VALUES (2, 'TRANSPORTADORAS', 'Transportadoras', 'Lista de Valores', 120, 1)");
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, TAMANHO, ORDEM, "
+              "PESQUISA_DESCRICAO, ID_MODELO_DOCUMENTO_QUERY) "
+              "VALUES (2, 'TRANSPORTADORAS', 'Transportadoras', 'Lista de Valores', 120, 1, 1, 4)");
+    // The list's search: the carriers by code and name.
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, "
+              "COMANDO_SQL, PESQUISA) VALUES (4, 2, 'BUSCA_TRANSPORTADORAS', 'SELECT SEQUENCIAL_TRANSPORTADORA "
+              "\"Código\", RAZAO_SOCIAL \"Razão Social\" FROM VELTA_VEN.TRANSPORTADORA ORDER BY RAZAO_SOCIAL', 1)");
     // The declaration the freight payer of the companies' CT-e asks for: the
     // same ODT, filled with the CT-e's issuing company (the CT-e the trip
     // documents print are in the IN-list key 17).

@@ -16,6 +16,7 @@
 #include "db/params.h"
 #include "io/files.h"
 #include "io/office.h"
+#include "io/pdf.h"
 #include "report/model.h"
 #include "report/template.h"
 #include "ui/application.h"
@@ -40,6 +41,12 @@ std::string tipoParametro(const std::string& tipo) {
     std::size_t p = t.find("\xC3\xA9");   // é
     if (p != std::string::npos) t.replace(p, 2, "\xC3\x89");
     return t;
+}
+
+std::string juntos(const std::vector<std::string>& partes, const std::string& entre) {
+    std::string r;
+    for (const auto& p : partes) r += (r.empty() ? "" : entre) + p;
+    return r;
 }
 
 void negritoAzul(ui::Label& l) {
@@ -528,19 +535,31 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
         io::writeFile(caminho, modelo);
         documentos_ = MesclaDocumento(caminho, id);
     } catch (const core::Exception&) {
+        FalhouDocumento = true;
         ui::messageBox("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do modelo "
                        "cadastrado ou se o mesmo não está sendo visualizado!",
                        kAdvertencia, ui::MB_ICONWARNING);
         return;
     }
     if (software == "NENHUM" && (!visualiza || !VisualizaSemOffice)) {
+        FalhouDocumento = true;
         ui::messageBox("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a instalação "
                        "do LibreOffice",
                        kAdvertencia, ui::MB_ICONERROR);
         return;
     }
     if (visualiza) {
-        for (const auto& d : documentos_) abreDocumento(d);
+        // A document the desktop's opener did not take is no completion.
+        std::vector<std::string> naoAbertos;
+        for (const auto& d : documentos_)
+            if (!abreDocumento(d)) naoAbertos.push_back(io::extractFileName(d));
+        if (!naoAbertos.empty()) {
+            FalhouDocumento = true;
+            ui::messageBox("Não foi possível abrir o(s) documento(s) " + juntos(naoAbertos, ", ") +
+                               " no editor de textos.\r\nOs documentos preenchidos estão em " + DiretorioTemp + ".",
+                           kAdvertencia, ui::MB_ICONWARNING);
+            return;
+        }
         if (!documentos_.empty() && !SemDialogo) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
         return;
     }
@@ -548,12 +567,35 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
     if (!SemDialogo && !PrintDialog1->execute()) return;
     const int copias = SemDialogo ? 1 : std::max(1, PrintDialog1->copies);
     const std::string impressora = SemDialogo ? std::string() : PrintDialog1->printer;
+    // "Imprimir em arquivo" in the dialog: the documents' PDFs joined into the file chosen.
+    const std::string emArquivo = SemDialogo ? std::string() : PrintDialog1->outputFile;
+    // A document that cannot be converted or printed does not stop the others,
+    // but the run then ends with the documents that failed and their reasons
+    // instead of the completion.
+    std::vector<std::string> falhas, pdfs;
     for (const auto& d : documentos_) {
+        const std::string nome = io::extractFileName(d);
+        std::string pdf;
         try {
-            const std::string pdf = io::convertOfficeToPdf(d, DiretorioTemp);
-            io::printPdf(pdf, impressora, copias, io::extractFileName(d));
-        } catch (const core::Exception&) {
-            continue;   // a document that fails to print is skipped
+            pdf = io::convertOfficeToPdf(d, DiretorioTemp);
+        } catch (const core::Exception& e) {
+            falhas.push_back(nome + ": " + e.message());
+            continue;
+        }
+        if (!emArquivo.empty()) {
+            pdfs.push_back(pdf);
+            continue;
+        }
+        try {
+            if (!io::printPdf(pdf, impressora, copias, nome)) {
+                falhas.push_back(nome + ": " + (impressora.empty() ? std::string("não há nenhuma impressora padrão")
+                                                                   : "a impressora \"" + impressora +
+                                                                         "\" recusou o documento"));
+                continue;
+            }
+        } catch (const core::Exception& e) {
+            falhas.push_back(nome + ": " + e.message());
+            continue;
         }
         io::QueueWait espera;
         espera.jobs = [impressora] { return io::printQueueJobs(impressora); };
@@ -561,11 +603,25 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
         espera.limitMs = LimiteEsperaFilaMs;
         espera.pause(500);
         if (!io::waitForEmptyQueue(espera)) {
+            FalhouDocumento = true;
             ui::messageBox("A fila de impressão não esvaziou no tempo esperado; os documentos seguintes não foram "
                            "enviados. Verifique a impressora.",
                            kAdvertencia, ui::MB_ICONWARNING);
             return;
         }
+    }
+    if (!pdfs.empty()) {
+        try {
+            io::mergePdfs(pdfs, emArquivo);
+        } catch (const core::Exception& e) {
+            falhas.push_back(io::extractFileName(emArquivo) + ": " + e.message());
+        }
+    }
+    if (!falhas.empty()) {
+        FalhouDocumento = true;
+        ui::messageBox("Não foi possível imprimir:\r\n" + juntos(falhas, "\r\n"), kAdvertencia,
+                       ui::MB_ICONWARNING);
+        return;
     }
     if (!SemDialogo) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
 }

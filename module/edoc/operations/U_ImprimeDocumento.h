@@ -75,9 +75,14 @@ public:
     // The last report prepared from a report template (for the viewer and tests).
     report::Report* RelatorioAtual() const;
 
-    // Seam of the office prints: opening a filled document, and the queue wait limit.
+    // Seam of the office prints: opening a filled document (false when the
+    // desktop's opener did not take it), and the queue wait limit.
     std::function<bool(const std::string&)> abreDocumento;
     int LimiteEsperaFilaMs = 120000;
+    // Set when an office model could not be filled, opened or printed (its
+    // message was shown): a run over several models then ends without the
+    // completion message. Whoever runs them clears it first.
+    bool FalhouDocumento = false;
 
 protected:
     // Prints or previews model `id`; `nomeArquivo` (when not empty) names the office

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,8 @@
 #include "framework/testing/BancoTeste.h"
 #include "io/files.h"
 #include "io/office.h"
+#include "io/pdf.h"
+#include "edoc/testing/autoridade/LeituraPdf.h"
 #include "report/document.h"
 #include "report/output.h"
 #include "report/template.h"
@@ -31,8 +35,12 @@ core::Bytes odtTeste(const std::string& corpo) {
     zip_source_keep(src);
     zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, nullptr);
     const std::string mime = "application/vnd.oasis.opendocument.text";
+    // LibreOffice loads no ODT without its manifest.
+    const std::string manifest =
+        R"(<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2"><manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="application/vnd.oasis.opendocument.text"/><manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>)";
     zip_file_add(z, "mimetype", zip_source_buffer(z, mime.data(), mime.size(), 0), 0);
     zip_file_add(z, "content.xml", zip_source_buffer(z, content.data(), content.size(), 0), 0);
+    zip_file_add(z, "META-INF/manifest.xml", zip_source_buffer(z, manifest.data(), manifest.size(), 0), 0);
     zip_close(z);
     zip_source_open(src);
     zip_source_seek(src, 0, SEEK_END);
@@ -74,14 +82,64 @@ protected:
             std::filesystem::remove_all(escritorio);
         }
     }
-    // A LibreOffice program that is found (previews never run it).
-    void comEscritorio() {
-        std::string modeloPasta = (std::filesystem::temp_directory_path() / "velta-soffice-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(modeloPasta.data()), nullptr);
-        escritorio = modeloPasta;
+    // A LibreOffice program that is found (previews never run it); `corpo`
+    // is its script after "#!/bin/sh" (by default it converts nothing).
+    void comEscritorio(const std::string& corpo = "exit 1") {
+        if (escritorio.empty()) {
+            std::string modeloPasta = (std::filesystem::temp_directory_path() / "velta-soffice-XXXXXX").string();
+            ASSERT_NE(::mkdtemp(modeloPasta.data()), nullptr);
+            escritorio = modeloPasta;
+        }
         const std::string programa = escritorio + "/soffice";
-        std::ofstream(programa) << "#!/bin/sh\nexit 1\n";
+        std::ofstream(programa) << "#!/bin/sh\n" << corpo << "\n";
+        std::filesystem::permissions(programa, std::filesystem::perms::owner_all);
         ::setenv("VELTA_SOFFICE", programa.c_str(), 1);
+    }
+    // A converter that writes a one-page PDF showing `texto` for every
+    // document, named as LibreOffice names it (its arguments end with
+    // "--outdir" folder document).
+    void comConversorFalso(const std::string& texto) {
+        comEscritorio();
+        const std::string pdf = escritorio + "/pagina.pdf";
+        pdfDeUmaPagina(pdf, texto);
+        comEscritorio("for a; do anterior=$ultimo; ultimo=$a; done\nnome=$(basename \"$ultimo\")\n"
+                      "exec cp '" + pdf + "' \"$anterior/${nome%.*}.pdf\"");
+    }
+    // Byte offsets of the objects are counted so that every reader takes the file as it stands.
+    static void pdfDeUmaPagina(const std::string& arquivo, const std::string& texto) {
+        const std::string conteudo = "BT /F1 18 Tf 72 720 Td (" + texto + ") Tj ET";
+        const std::vector<std::string> objetos = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+            ">> >> >>",
+            "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+        std::string pdf = "%PDF-1.4\n";
+        std::vector<std::size_t> posicoes;
+        for (std::size_t i = 0; i < objetos.size(); ++i) {
+            posicoes.push_back(pdf.size());
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
+        }
+        const std::size_t xref = pdf.size();
+        pdf += "xref\n0 " + std::to_string(objetos.size() + 1) + "\n0000000000 65535 f \n";
+        for (std::size_t p : posicoes) {
+            char linha[24];
+            std::snprintf(linha, sizeof linha, "%010zu 00000 n \n", p);
+            pdf += linha;
+        }
+        pdf += "trailer\n<< /Size " + std::to_string(objetos.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               std::to_string(xref) + "\n%%EOF\n";
+        std::ofstream(arquivo, std::ios::binary) << pdf;
+    }
+    // The files in a folder, by name.
+    static std::vector<std::string> arquivosEm(const std::string& pastaArquivos) {
+        std::vector<std::string> r;
+        std::error_code erro;
+        for (const auto& e : std::filesystem::directory_iterator(pastaArquivos, erro))
+            r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
     }
     void modelo(int id, const std::string& tipo, const core::Variant& conteudo, const std::string& arquivo = {},
                 int pastaModelo = 10) {
@@ -317,6 +375,108 @@ TEST_F(ImprimeDocumento, OfficePreviewWithoutOfficeSoftwareIsRefused) {
     ::unsetenv("VELTA_SOFFICE");
     pasta = tela->DiretorioTemp;
     EXPECT_TRUE(abertos.empty());
+}
+
+// "Imprime" converts each filled document to PDF and prints it. This machine
+// has no print queue: the folder of VELTA_IMPRESSORA_PASTA stands for the
+// default printer, one new PDF a document. A document that cannot be
+// converted or printed is named in a warning, and the run ends without
+// "Processo Concluído!".
+TEST_F(ImprimeDocumento, OfficePrintsGoToThePrinterOrSayWhichDocumentFailed) {
+    if (!report::defaultPrinterName().empty()) GTEST_SKIP() << "this machine has a print queue";
+    struct Caso {
+        const char* nome;
+        bool converte;             // the converter writes the PDF
+        bool pastaImpressora;      // VELTA_IMPRESSORA_PASTA set
+        bool emArquivo;            // "Imprimir em arquivo" chosen in the dialog
+        const char* aviso;         // "" : "Processo Concluído!"
+        std::size_t naPasta;       // PDFs in the printer's folder
+    };
+    const Caso casos[] = {
+        {"printed into the printer's folder", true, true, false, "", 2},
+        {"the conversion fails", false, true, false,
+         "Não foi possível imprimir:\r\nc.odt0.doc: O LibreOffice não converteu o documento", 0},
+        {"no default printer and no folder", true, false, false,
+         "Não foi possível imprimir:\r\nc.odt0.doc: não há nenhuma impressora padrão", 0},
+        {"printed into a file of the dialog", true, true, true, "", 0},
+    };
+    modelo(1, "D", core::Variant(odt("Sr. &lt;&lt;NOME&gt;&gt;")), "c.odt");
+    consulta(10, 1, "Q1", "SELECT 'Ana' NOME FROM DUAL UNION ALL SELECT 'Bia' FROM DUAL");
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    tela->LimiteEsperaFilaMs = 0;
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string impressora = std::filesystem::temp_directory_path() /
+                                       ("velta-impressora-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+        const std::string arquivo = impressora + "-arquivo.pdf";
+        if (c.converte) comConversorFalso("Documento impresso");
+        else comEscritorio();
+        if (c.pastaImpressora) ::setenv("VELTA_IMPRESSORA_PASTA", impressora.c_str(), 1);
+        else ::unsetenv("VELTA_IMPRESSORA_PASTA");
+        if (c.emArquivo) ui.onPrintDialog().toFile(arquivo);
+        else ui.onPrintDialog();
+        if (*c.aviso) ui.onMessageContaining(c.aviso).ofType(ui::MsgDlgType::Warning);
+        else ui.onMessage("Processo Concluído!");
+        tela->FalhouDocumento = false;
+        tela->B_VisualizaClick(tela->B_Imprime);
+        ::unsetenv("VELTA_IMPRESSORA_PASTA");
+        pasta = tela->DiretorioTemp;
+        EXPECT_EQ(arquivosEm(impressora).size(), c.naPasta);
+        EXPECT_EQ(tela->FalhouDocumento, *c.aviso != '\0');
+        for (const std::string& a : arquivosEm(impressora)) EXPECT_EQ(a.rfind("c_odt", 0), 0u) << a;
+        if (c.emArquivo) {
+            // Both documents joined into the file chosen.
+            EXPECT_EQ(io::pdfPageCount(arquivo), 2);
+        }
+        EXPECT_TRUE(abertos.empty());
+        std::filesystem::remove_all(impressora);
+        std::filesystem::remove(arquivo);
+    }
+}
+
+// The real LibreOffice, headless with a profile of its own: the filled
+// declaration printed into the printer's folder reads the record's value.
+TEST_F(ImprimeDocumento, LibreOfficeConvertsTheFilledDocumentThatIsPrinted) {
+    if (!report::defaultPrinterName().empty()) GTEST_SKIP() << "this machine has a print queue";
+    ASSERT_FALSE(io::libreOfficeProgram().empty()) << "scripts/bootstrap installs libreoffice-writer-nogui";
+    modelo(1, "D", core::Variant(odt("Declaramos que &lt;&lt;RAZAO_SOCIAL&gt;&gt; presta serviços.")),
+           "declaracao.odt");
+    consulta(10, 1, "Q1", "SELECT 'Transportes Silva & Filhos' RAZAO_SOCIAL FROM DUAL");
+    const std::string impressora =
+        std::filesystem::temp_directory_path() / ("velta-impressora-lo-" + std::to_string(::getpid()));
+    ::setenv("VELTA_IMPRESSORA_PASTA", impressora.c_str(), 1);
+    tela->LimiteEsperaFilaMs = 0;
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    ui.onPrintDialog();
+    ui.onMessage("Processo Concluído!");
+    tela->B_VisualizaClick(tela->B_Imprime);
+    ::unsetenv("VELTA_IMPRESSORA_PASTA");
+    pasta = tela->DiretorioTemp;
+    const std::vector<std::string> impressos = arquivosEm(impressora);
+    ASSERT_EQ(impressos.size(), 1u);
+    const std::string texto =
+        ClienteEDoc::testing::autoridade::leitura::textoDoPdf(impressora + "/" + impressos[0]);
+    std::filesystem::remove_all(impressora);
+    EXPECT_THAT(texto, HasSubstr("Declaramos que Transportes Silva & Filhos presta serviços."));
+}
+
+// A preview whose document the desktop's opener did not take says so and
+// shows no completion.
+TEST_F(ImprimeDocumento, OfficePreviewTheDesktopDidNotOpenIsNoCompletion) {
+    comEscritorio();
+    tela->abreDocumento = [](const std::string&) { return false; };
+    modelo(1, "D", core::Variant(odt("Sr. &lt;&lt;NOME&gt;&gt;")), "c.odt");
+    consulta(10, 1, "Q1", "SELECT 'A' NOME FROM DUAL");
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    ui.onMessageContaining("Não foi possível abrir o(s) documento(s) c.odt no editor de textos.")
+        .ofType(ui::MsgDlgType::Warning);
+    tela->B_VisualizaClick(tela->B_Visualiza);
+    pasta = tela->DiretorioTemp;
+    EXPECT_TRUE(tela->FalhouDocumento);
 }
 
 TEST_F(ImprimeDocumento, ReportModelsReadTheirTemplateAndRefuseOthers) {

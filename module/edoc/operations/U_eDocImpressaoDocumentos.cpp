@@ -130,6 +130,7 @@ void TF_eDocImpressaoDocumentos::executaDocumentos(ui::Component* Sender) {
             throw core::Abort();
         }
     }
+    FalhouDocumento = false;
     if (chkContrato->checked() || chkDeclaracao->checked()) {
         cont = 0;
         for (ppQ_Reports->first(); !ppQ_Reports->eof(); ppQ_Reports->next()) {
@@ -150,5 +151,6 @@ void TF_eDocImpressaoDocumentos::executaDocumentos(ui::Component* Sender) {
     }
     if (chkCartaFrete->checked() && imprimeCartaFrete) imprimeCartaFrete(!visualiza);
     if (chkAbastecimento->checked() && previewAbastecimentoViagem) previewAbastecimentoViagem(!visualiza);
-    ui::messageBox("Processo Concluído!", ".:: Aviso ::.", ui::MB_ICONINFORMATION);
+    // A contract or declaration that failed showed why: no completion then.
+    if (!FalhouDocumento) ui::messageBox("Processo Concluído!", ".:: Aviso ::.", ui::MB_ICONINFORMATION);
 }

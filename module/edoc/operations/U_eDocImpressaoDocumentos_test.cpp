@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "framework/testing/BancoTeste.h"
@@ -118,6 +120,33 @@ TEST_F(ImpressaoDocumentosCTe, NoKindMarkedIsRefused) {
     abre();
     ui.onMessage("É Necessário Informar um Tipo de Documento!");
     EXPECT_THROW(tela->B_ImprimeClick(tela->B_Imprime), core::Abort);
+}
+
+} // namespace
+
+namespace {
+
+// A contract that LibreOffice does not convert is named in a warning, and the
+// run ends without "Processo Concluído!".
+TEST_F(ImpressaoDocumentosCTe, AContractThatDoesNotPrintEndsWithoutTheCompletion) {
+    Funcoes::LimpaClausulaIn(16);
+    cte(1, 1001, "A", 1);
+    abre();
+    tela->chkAbastecimento->setChecked(false);
+    const std::filesystem::path programa =
+        std::filesystem::temp_directory_path() / ("velta-soffice-falho-" + std::to_string(::getpid()));
+    {
+        std::ofstream(programa) << "#!/bin/sh\nexit 1\n";
+    }
+    std::filesystem::permissions(programa, std::filesystem::perms::owner_all);
+    ::setenv("VELTA_SOFFICE", programa.c_str(), 1);
+    ui.onMessageContaining("Não foi possível imprimir:\r\ncontrato.odt-1: O LibreOffice não converteu")
+        .ofType(ui::MsgDlgType::Warning);
+    tela->B_ImprimeClick(tela->B_Imprime);
+    ::unsetenv("VELTA_SOFFICE");
+    std::filesystem::remove(programa);
+    EXPECT_TRUE(tela->FalhouDocumento);
+    EXPECT_TRUE(abertos.empty());
 }
 
 } // namespace

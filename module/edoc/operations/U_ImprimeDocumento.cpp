@@ -49,6 +49,17 @@ std::string juntos(const std::vector<std::string>& partes, const std::string& en
     return r;
 }
 
+// The model's code: Tab reaches its key handler, which builds the panel before
+// the focus moves on (with no panel yet the code is the only control that takes
+// the focus, and a Tab that only moved the focus would leave it there unread).
+class EditCodigoModelo : public ui::Edit {
+public:
+    using ui::Edit::Edit;
+    bool wantsKey(ui::Key key, ui::Shift shift) const override {
+        return (key == ui::VK_TAB && shift == ui::Shift::None) || ui::Edit::wantsKey(key, shift);
+    }
+};
+
 void negritoAzul(ui::Label& l) {
     l.fontRef().color = ui::clNavy;
     l.fontRef().style = ui::FontStyle::Bold;
@@ -83,7 +94,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(ui::Component* AOwner) : TF_Print_Form5
 
     Label1 = construcao::Cria<ui::Label>(this, this, "Label1", "Documento");
     Label1->setBounds(8, 60, 70, 16);
-    edtDocumento = construcao::Cria<ui::Edit>(this, this, "edtDocumento");
+    edtDocumento = construcao::Cria<EditCodigoModelo>(this, this, "edtDocumento");
     edtDocumento->setBounds(80, 56, 70, 23);
     edtDocumento->setTabStop(true);
     btnDocumento = construcao::Cria<ui::SpeedButton>(this, this, "btnDocumento", "...");
@@ -117,7 +128,14 @@ report::Report* TF_ImprimeDocumento::RelatorioAtual() const {
 // ---------------------------------------------------------------- the model and its panel
 
 void TF_ImprimeDocumento::edtDocumentoKeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState) {
-    if (Key == ui::VK_TAB || Key == ui::VK_RETURN) edtDocumentoExit(Sender);
+    if (Key == ui::VK_TAB) {
+        edtDocumentoExit(Sender);
+        // Then the Tab moves on, to the panel's first parameter when there is one.
+        Key = 0;
+        selectNext(edtDocumento, true, true);
+        return;
+    }
+    if (Key == ui::VK_RETURN) edtDocumentoExit(Sender);
 }
 
 void TF_ImprimeDocumento::edtDocumentoExit(ui::Component*) {

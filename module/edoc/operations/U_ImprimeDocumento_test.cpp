@@ -235,6 +235,33 @@ TEST_F(ImprimeDocumento, PanelFollowsTheParameterKinds) {
     EXPECT_EQ(tela->clientHeight(), 145);
 }
 
+// The code typed and Tab: the panel is built (also when the code is the only
+// control that takes the focus) and the focus moves to its first parameter;
+// the Tab types nothing into the code.
+TEST_F(ImprimeDocumento, TabOnTheCodeBuildsThePanelAndMovesOn) {
+    modelo(1, "R", core::Variant());
+    parametro(1, "NOME", "Caracter", 1);
+    modelo(2, "R", core::Variant());
+    struct Caso {
+        const char* codigo;
+        const char* descricao;
+        const char* foco;   // the control with the focus after the Tab
+    };
+    const Caso casos[] = {{"1", "Modelo 1", "NOME"}, {"2", "Modelo 2", "edtDocumento"}};
+    tela->show();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        tela->edtDocumento->setFocus();
+        tela->edtDocumento->setText(c.codigo);
+        tela->pressKey(ui::VK_TAB, ui::Shift::None, 0);
+        EXPECT_EQ(tela->lblDocumento->caption(), c.descricao);
+        EXPECT_EQ(tela->edtDocumento->text(), c.codigo);
+        ASSERT_NE(tela->activeControl(), nullptr);
+        EXPECT_EQ(tela->activeControl()->name(), c.foco);
+    }
+    tela->close();
+}
+
 TEST_F(ImprimeDocumento, ListSearchBindsThePanelValuesAndAppendsTheChoice) {
     modelo(1, "R", core::Variant());
     parametro(1, "FILTRO", "Caracter", 1);

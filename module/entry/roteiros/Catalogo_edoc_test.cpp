@@ -28,6 +28,8 @@
 #include "framework/U_Preview.h"
 #include "io/files.h"
 #include "io/office.h"
+#include "core/format.h"
+#include "edoc/testing/autoridade/LeituraPdf.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -739,6 +741,96 @@ Conferencia pdfGravado(const std::string& descricao, const std::string& nome) {
             }};
 }
 
+// ---- the suite menu's "Modelos de Documento" ----
+
+// The carrier the user picks for the declaration: the first with a name.
+const char* const kTransportadoraDaDeclaracao =
+    "SELECT MIN(SEQUENCIAL_TRANSPORTADORA) FROM VELTA_VEN.TRANSPORTADORA WHERE TRIM(RAZAO_SOCIAL) IS NOT NULL";
+
+// The model code typed (Tab out builds its panel), then the carrier added to
+// the list of carriers through its search, as a user fills the declaration.
+std::vector<Passo> preencheADeclaracao() {
+    return {digitaValor("edtDocumento", "nota"),
+            ve("a declaração escolhida e a lista de transportadoras no painel",
+               [](Percurso&, ui::Form& f) -> std::string {
+                   auto* descricao = dynamic_cast<ui::Label*>(f.findComponentDeep("lblDocumento"));
+                   if (!descricao || descricao->caption() != "Declaração de transportadora")
+                       return "o documento escolhido é " + (descricao ? descricao->caption() : std::string("(nenhum)"));
+                   if (!dynamic_cast<ui::Memo*>(f.findComponentDeep("TRANSPORTADORAS")))
+                       return "o painel não tem a lista TRANSPORTADORAS";
+                   return {};
+               }),
+            abre("psqTRANSPORTADORAS", "F_PesquisaGlobal5",
+                 {linha("DBGrid1", "Código", kTransportadoraDaDeclaracao), clica("B_OK")}),
+            ve("a transportadora na lista", [](Percurso& p, ui::Form& f) -> std::string {
+                auto* lista = dynamic_cast<ui::Memo*>(f.findComponentDeep("TRANSPORTADORAS"));
+                const std::string codigo = core::floatToStr(p.valor(kTransportadoraDaDeclaracao).toDouble());
+                if (!lista || lista->lines().count() != 1 || core::trim(lista->lines()[0]) != codigo)
+                    return "a lista mostra \"" + (lista ? lista->text() : std::string()) + "\", não " + codigo;
+                return {};
+            })};
+}
+
+// The print dialog confirmed on the default printer, one copy.
+Passo confirmaAImpressao() {
+    Passo x = faz("confirma o diálogo de impressão na impressora padrão",
+                  [](Percurso& p, ui::Form&) { p.ui.onPrintDialog(); });
+    x.evento = false;
+    return x;
+}
+
+// The text of a declaration, its blanks and line breaks taken as one blank,
+// holds the carrier's name.
+std::string declaraATransportadora(Percurso& p, const std::string& texto) {
+    std::string junto;
+    for (char c : texto) {
+        const bool branco = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+        if (!branco) junto += c;
+        else if (!junto.empty() && junto.back() != ' ') junto += ' ';
+    }
+    const std::string nome =
+        p.valor("SELECT TRIM(RAZAO_SOCIAL) FROM VELTA_VEN.TRANSPORTADORA WHERE SEQUENCIAL_TRANSPORTADORA = (" +
+                std::string(kTransportadoraDaDeclaracao) + ")")
+            .toString();
+    if (junto.find("Declaramos que " + nome + " presta serviços de transporte") != std::string::npos) return {};
+    return "a declaração diz: " + junto;
+}
+
+// The one PDF the default printer wrote into the folder of impressoraEmPasta,
+// its text read back (pdftotext).
+Conferencia declaracaoNaImpressora(const std::string& descricao) {
+    return {descricao, [](Percurso& p) -> std::string {
+                const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / "impressora";
+                ::unsetenv("VELTA_IMPRESSORA_PASTA");
+                std::vector<std::filesystem::path> pdfs;
+                std::error_code erro;
+                for (const auto& e : std::filesystem::directory_iterator(pasta, erro)) pdfs.push_back(e.path());
+                if (pdfs.size() != 1)
+                    return "a impressora padrão recebeu " + std::to_string(pdfs.size()) + " documentos em " +
+                           pasta.string();
+                return declaraATransportadora(p, ClienteEDoc::testing::autoridade::leitura::textoDoPdf(pdfs[0]));
+            }};
+}
+
+// The filled ODT the desktop's opener was handed last, read back.
+Conferencia declaracaoAberta(const std::string& descricao) {
+    return {descricao, [](Percurso& p) -> std::string {
+                // The copy may still be being written: read it again for a bounded while.
+                std::string lido;
+                for (int i = 0; i < 100; ++i) {
+                    const std::string arquivo = ultimoDocumentoEntregue();
+                    try {
+                        lido = declaraATransportadora(p, io::officeDocumentText(arquivo));
+                        if (lido.empty()) return {};
+                    } catch (const std::exception& e) {
+                        lido = arquivo + " não é um documento: " + e.what();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                return lido;
+            }};
+}
+
 // The open receivables of the slip kind of the authorised notes of the shipping list :nota.
 std::string titulosDoRomaneio(const std::string& condicao) {
     return "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON "
@@ -931,6 +1023,33 @@ std::vector<Roteiro> roteirosDeDocumentos() {
                   "SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ETIQUETA WHERE SEQUENCIAL_PEDIDO_ORIGEM = :origem AND "
                   "SEQUENCIAL_PEDIDO_DESTINO = :destino",
                   "4")}},
+
+        // ---- the suite menu's document models -------------------------------------------------
+        // The carriers' declaration (an ODT model) filled for the carrier the
+        // user adds to its list: "Imprime" converts it to PDF and the default
+        // printer (the folder beside the database) takes it.
+        {"Imprime a declaração de transportadora pelos Modelos de Documento na impressora padrão",
+         modelosDeDocumento("SELECT ID_MODELO_DOCUMENTO FROM VELTA.MODELO_DOCUMENTO WHERE NOME_ARQUIVO = "
+                            "'declaracao.odt'"),
+         [] {
+             std::vector<Passo> passos = preencheADeclaracao();
+             passos.insert(passos.end(), {impressoraEmPasta(), confirmaAImpressao(), responde("Processo Concluído!"),
+                                          clica("B_Imprime")});
+             return passos;
+         }(),
+         {declaracaoNaImpressora("a declaração impressa com a transportadora escolhida")}},
+        // "Visualiza" hands the filled declaration to the desktop's opener.
+        {"Abre a declaração de transportadora preenchida pelos Modelos de Documento",
+         modelosDeDocumento("SELECT ID_MODELO_DOCUMENTO FROM VELTA.MODELO_DOCUMENTO WHERE NOME_ARQUIVO = "
+                            "'declaracao.odt'"),
+         [] {
+             std::vector<Passo> passos = preencheADeclaracao();
+             passos.insert(passos.end(),
+                           {contaEntreguesAntes(), responde("Processo Concluído!"), clica("B_Visualiza")});
+             return passos;
+         }(),
+         {entregueAAreaDeTrabalho("a declaração aberta"),
+          declaracaoAberta("a declaração aberta com a transportadora escolhida")}},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "Roteiro_test.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "core/format.h"
+#include "entry/EntradasSuite.h"
 #include "db/sqlite/session.h"
 #include "integrations/Cielo_API_Checkout.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -88,6 +89,14 @@ Inicio reclassificacaoDaCarga(const std::string& romaneio) {
         const std::string resultado =
             r.Post_Reclassificacao(core::floatToStr(p.valores["nota"].toDouble()), "D", "FAT", "N");
         if (resultado != "OK") p.para("o webhook respondeu: " + resultado);
+    });
+}
+
+Inicio modelosDeDocumento(const std::string& modelo) {
+    // As the suite menu opens the entry: no document to pick, the screen shown modally and freed.
+    return chamador(Inicio::Onde::ModelosDocumento, modelo, "F_ImprimeDocumento", [](Percurso& p) {
+        if (!entry::EscolheEAbreEntradaSuite(entry::EntradaSuite::ModelosDocumento))
+            p.para("a entrada Modelos de Documento não abriu");
     });
 }
 

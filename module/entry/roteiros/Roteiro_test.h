@@ -73,6 +73,8 @@ struct Inicio {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
         TitulosPagar,      // velta-host's suite menu "Títulos a Pagar": the payable-title list shown
         EDoc,              // the e-document screen (F_eDoc) by one of its public entries
+        // velta-host's suite menu "Modelos de Documento": the document-model screen.
+        ModelosDocumento,
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The public entry of the e-document screen an EDoc start calls, as the
@@ -131,6 +133,10 @@ Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& opera
 // The reclassification webhook of the load `romaneio`, as the billing undo of
 // its shipping list sends it (operation "D").
 Inicio reclassificacaoDaCarga(const std::string& romaneio);
+// The suite menu's "Modelos de Documento": the document-model screen, where
+// the user picks the model `modelo` gives (a query of its
+// ID_MODELO_DOCUMENTO, then :nota).
+Inicio modelosDeDocumento(const std::string& modelo);
 
 // ---- where a road starts: the incoming-invoice list ----------------------------------
 

@@ -250,6 +250,26 @@ std::string libreOfficeProgram() {
     return {};
 }
 
+bool officeProgramShowsWindows(const std::string& program) {
+    std::error_code ec;
+    fs::path found;
+    if (program.find('/') != std::string::npos) {
+        found = program;
+    } else {
+        const char* path = std::getenv("PATH");
+        std::stringstream dirs(path ? path : "/usr/bin:/bin");
+        std::string dir;
+        while (found.empty() && std::getline(dirs, dir, ':'))
+            if (!dir.empty() && fs::is_regular_file(fs::path(dir) / program, ec)) found = fs::path(dir) / program;
+    }
+    if (found.empty()) return true;
+    const fs::path folder = fs::canonical(found, ec).parent_path();
+    if (ec || !fs::is_regular_file(folder / "soffice.bin", ec)) return true;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind("libvclplug_", 0) == 0) return true;
+    return false;
+}
+
 std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder) {
     const std::string program = libreOfficeProgram();
     if (program.empty()) throw core::Exception(kLibreOfficeMissing);

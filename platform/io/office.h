@@ -36,6 +36,12 @@ std::vector<std::string> officeMergeFileNames(const std::string& templatePath, i
 
 // LibreOffice: its program when installed ("soffice", or VELTA_SOFFICE), empty otherwise.
 std::string libreOfficeProgram();
+// Whether the office program `program` (a name searched in PATH, or a path) can show
+// windows. A LibreOffice program folder (the program's real folder, links followed,
+// holding soffice.bin) without any window-system plug-in (libvclplug_*) is one of the
+// builds without windows (libreoffice-*-nogui): started without --headless it runs
+// unseen and never ends. Any other program, or one not found, is taken to show them.
+bool officeProgramShowsWindows(const std::string& program);
 // Converts the document to PDF in `outputFolder`; returns the PDF's path. Throws
 // core::Exception with a message saying LibreOffice is needed when it is missing.
 std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder);

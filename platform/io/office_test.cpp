@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "io/process.h"
 
 namespace io {
 namespace {
@@ -155,6 +156,55 @@ TEST_F(Office, WithoutPrintQueuesTheFolderTakesTheDefaultPrintersJobs) {
         EXPECT_EQ(files, c.files);
     }
     ::unsetenv("VELTA_IMPRESSORA_PASTA");
+}
+
+// A LibreOffice program folder without a window-system plug-in is a build
+// without windows; anything else is taken to show them. The spreadsheet
+// opener does not start one without windows.
+TEST_F(Office, ALibreOfficeWithoutWindowPlugInsShowsNoWindows) {
+    const fs::path programa = dir_ / "lo" / "program";
+    fs::create_directories(programa);
+    fs::create_directories(dir_ / "bin");
+    const std::string marca = path("rodou");
+    std::ofstream(programa / "soffice") << "#!/bin/sh\ntouch '" << marca << "'\n";
+    fs::permissions(programa / "soffice", fs::perms::owner_all);
+    std::ofstream(programa / "soffice.bin") << "";
+    fs::create_symlink(programa / "soffice", dir_ / "bin" / "libreoffice");
+    std::ofstream(path("embrulho")) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(path("embrulho"), fs::perms::owner_all);
+    const char* antes = std::getenv("PATH");
+    const std::string pathAntes = antes ? antes : "";
+    ::setenv("PATH", ((dir_ / "bin").string() + ":" + pathAntes).c_str(), 1);
+    struct Case {
+        const char* what;
+        std::string program;
+        bool plugIn;   // libvclplug_genlo.so in the program folder
+        bool shows;
+    };
+    const Case cases[] = {
+        {"by its path, no plug-in", (programa / "soffice").string(), false, false},
+        {"by a link on PATH, no plug-in", "libreoffice", false, false},
+        {"by its path, with a plug-in", (programa / "soffice").string(), true, true},
+        {"a wrapper outside a program folder", path("embrulho"), false, true},
+        {"a name not found", "nao-ha-escritorio", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plugIn) std::ofstream(programa / "libvclplug_genlo.so") << "";
+        else fs::remove(programa / "libvclplug_genlo.so");
+        EXPECT_EQ(officeProgramShowsWindows(c.program), c.shows);
+    }
+    fs::remove(programa / "libvclplug_genlo.so");
+    const DesktopPrograms salvos = desktopPrograms();
+    DesktopPrograms p = salvos;
+    p.spreadsheet = "libreoffice";
+    p.spreadsheetArgs = {"--calc"};
+    setDesktopPrograms(p);
+    std::ofstream(path("planilha.xlsx")) << "x";
+    EXPECT_FALSE(openSpreadsheet(path("planilha.xlsx")));
+    setDesktopPrograms(salvos);
+    ::setenv("PATH", pathAntes.c_str(), 1);
+    EXPECT_FALSE(fs::exists(marca)) << "the program without windows was started";
 }
 
 TEST(PrintQueue, WaitEndsWhenTheQueueEmptiesOrAtTheLimit) {

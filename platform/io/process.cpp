@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "io/files.h"
+#include "io/office.h"
 
 extern char** environ;
 
@@ -119,6 +120,9 @@ bool printDocument(const std::string& path) {
 
 bool openSpreadsheet(const std::string& path) {
     DesktopPrograms p = copyPrograms();
+    // A LibreOffice without windows (the build the bootstrap installs to convert
+    // documents) would run unseen and never end: the caller then tries the opener.
+    if (!officeProgramShowsWindows(p.spreadsheet)) return false;
     return startWithFile(p.spreadsheet, p.spreadsheetArgs, path);
 }
 

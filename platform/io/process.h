@@ -39,7 +39,8 @@ void setDesktopPrograms(const DesktopPrograms& programs);
 bool openDocument(const std::string& path);
 // Sends an existing regular file to the print spooler, likewise.
 bool printDocument(const std::string& path);
-// Opens an existing regular file in the spreadsheet program, likewise.
+// Opens an existing regular file in the spreadsheet program, likewise; false also
+// when the program is a LibreOffice that shows no windows (officeProgramShowsWindows).
 bool openSpreadsheet(const std::string& path);
 
 } // namespace io

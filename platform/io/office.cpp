@@ -270,6 +270,16 @@ bool officeProgramShowsWindows(const std::string& program) {
     return false;
 }
 
+int conversionLimitSeconds() {
+    const char* v = std::getenv("VELTA_SOFFICE_LIMITE_SEGUNDOS");
+    if (v && *v) {
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end && *end == '\0' && n > 0 && n <= 3600) return static_cast<int>(n);
+    }
+    return 120;
+}
+
 std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder) {
     const std::string program = libreOfficeProgram();
     if (program.empty()) throw core::Exception(kLibreOfficeMissing);
@@ -281,8 +291,13 @@ std::string convertOfficeToPdf(const std::string& documentPath, const std::strin
     // written now tells it converted, so the one of an earlier run goes first.
     std::error_code ec;
     fs::remove(pdf, ec);
-    int rc = runProcess(program, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
-                                  "--outdir", outputFolder, documentPath});
+    const int limit = conversionLimitSeconds();
+    int rc = runProcessFor(program, {"-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
+                                     "--outdir", outputFolder, documentPath},
+                           limit * 1000);
+    if (rc == -1)
+        throw core::Exception("O LibreOffice não converteu o documento " + documentPath + " em PDF em " +
+                              std::to_string(limit) + " segundos e foi encerrado.");
     if (rc != 0 || !fs::is_regular_file(pdf, ec))
         throw core::Exception("O LibreOffice não converteu o documento " + documentPath + " em PDF.");
     return pdf.string();

@@ -43,9 +43,14 @@ std::string libreOfficeProgram();
 // unseen and never ends. Any other program, or one not found, is taken to show them.
 bool officeProgramShowsWindows(const std::string& program);
 // Converts the document to PDF in `outputFolder`; returns the PDF's path. Throws
-// core::Exception with a message saying LibreOffice is needed when it is missing.
+// core::Exception with a message saying LibreOffice is needed when it is missing,
+// and when it did not convert, also when it took longer than
+// conversionLimitSeconds() (then it and what it started are killed).
 std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder);
 extern const char* const kLibreOfficeMissing;
+// The longest a conversion may take: VELTA_SOFFICE_LIMITE_SEGUNDOS (1 to 3600),
+// else 120 seconds.
+int conversionLimitSeconds();
 
 // libcups: the jobs waiting or printing on a queue (the default when empty); 0 when the
 // queue cannot be read.

@@ -118,6 +118,53 @@ TEST_F(Office, ADocumentLibreOfficeCannotLoadIsNoConversion) {
     EXPECT_FALSE(fs::exists(path("modelo.pdf")));
 }
 
+// A LibreOffice that never ends is killed with what it started once the
+// conversion's limit passes, and the conversion fails saying so: the screen
+// that waits on it gets its answer.
+TEST_F(Office, AConversionThatNeverEndsIsKilledAtItsLimit) {
+    const std::string programa = path("soffice-parado");
+    const std::string filho = path("filho.pid");
+    std::ofstream(programa) << "#!/bin/sh\nsleep 300 &\necho $! > '" << filho << "'\nwait\n";
+    fs::permissions(programa, fs::perms::owner_all);
+    ::setenv("VELTA_SOFFICE", programa.c_str(), 1);
+    ::setenv("VELTA_SOFFICE_LIMITE_SEGUNDOS", "1", 1);
+    try {
+        convertOfficeToPdf(path("modelo.odt"), dir_.string());
+        ADD_FAILURE() << "a conversion that never ended answered";
+    } catch (const core::Exception& e) {
+        EXPECT_THAT(e.message(), HasSubstr("em PDF em 1 segundos e foi encerrado"));
+    }
+    ::unsetenv("VELTA_SOFFICE");
+    ::unsetenv("VELTA_SOFFICE_LIMITE_SEGUNDOS");
+    std::ifstream f(filho);
+    pid_t pid = 0;
+    ASSERT_TRUE(f >> pid) << "the program did not start its child";
+    // The child was in the killed group: it ends (a zombie until reaped counts as ended).
+    bool terminou = false;
+    for (int i = 0; i < 250 && !terminou; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string linha;
+        terminou = !std::getline(stat, linha) || linha.find(") Z") != std::string::npos;
+        if (!terminou) ::usleep(20000);
+    }
+    EXPECT_TRUE(terminou) << "the program's child outlived the limit";
+}
+
+// The limit's setting: whole seconds from 1 to 3600, anything else the default.
+TEST(OfficePdf, TheConversionLimitReadsWholeSecondsWithinBounds) {
+    const struct {
+        const char* valor;
+        int segundos;
+    } casos[] = {{nullptr, 120}, {"", 120}, {"30", 30}, {"3600", 3600}, {"0", 120},
+                 {"-5", 120},    {"3601", 120}, {"10s", 120}, {"abc", 120}};
+    for (const auto& c : casos) {
+        if (c.valor) ::setenv("VELTA_SOFFICE_LIMITE_SEGUNDOS", c.valor, 1);
+        else ::unsetenv("VELTA_SOFFICE_LIMITE_SEGUNDOS");
+        EXPECT_EQ(conversionLimitSeconds(), c.segundos) << (c.valor ? c.valor : "(unset)");
+    }
+    ::unsetenv("VELTA_SOFFICE_LIMITE_SEGUNDOS");
+}
+
 // Without any print queue the folder of VELTA_IMPRESSORA_PASTA takes a PDF
 // sent to the default printer as a new file named after the job; a named
 // queue never falls back to it.

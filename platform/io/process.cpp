@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -46,6 +48,43 @@ int waitProcess(int pid) {
 
 int runProcess(const std::string& program, const std::vector<std::string>& args) {
     return waitProcess(startProcess(program, args));
+}
+
+int runProcessFor(const std::string& program, const std::vector<std::string>& args, int limitMs) {
+    if (program.empty()) throw core::Exception("Nenhum programa informado");
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        throw core::Exception("Não foi possível executar o programa " + program + ": " + std::strerror(rc));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, limitMs));
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+            return -1;
+        }
+        if (r < 0 && errno != EINTR) throw core::Exception(std::string("waitpid: ") + std::strerror(errno));
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Past the limit: the whole group goes, so no helper process it started stays behind.
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
 }
 
 bool startDetached(const std::string& program, const std::vector<std::string>& args) {

@@ -15,6 +15,11 @@ int startProcess(const std::string& program, const std::vector<std::string>& arg
 int waitProcess(int pid);
 // startProcess and waitProcess.
 int runProcess(const std::string& program, const std::vector<std::string>& args);
+// Runs the program in a process group of its own and waits at most `limitMs`
+// milliseconds for it: past that the program and every process it started in
+// its group are killed and the answer is -1; else its exit code as waitProcess
+// gives it. Throws core::Exception when the program cannot be started.
+int runProcessFor(const std::string& program, const std::vector<std::string>& args, int limitMs);
 // Starts the program and lets it run on its own (it is reaped when it ends).
 // False when it cannot be started. Never throws.
 bool startDetached(const std::string& program, const std::vector<std::string>& args);

@@ -66,8 +66,10 @@ void gravarNotaEmDigitacao(Session& s, int empresa, long long cliente, long long
                        Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
 }
 
-void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
-    const std::vector<Provedor> provedores = {
+namespace {
+
+const std::vector<Provedor>& provedores() {
+    static const std::vector<Provedor> lista = {
         {"T", "Trafegus", "ID_API_CARGA_TRAFEGUS", 8093,
          {{"Authenticate", "login"}, {"BuscarVeiculo", "veiculo/"}, {"EnviarVeiculo", "veiculo"},
           {"BuscarMotorista", "motorista/"}, {"EnviarMotorista", "motorista"}, {"BuscarAjudante", "motorista/"},
@@ -85,53 +87,85 @@ void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
           {"localizarEntrega", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_integracao_ravex_pedido"},
           {"enviarEntregas", "viagem-faturada/:id_viagem_monitoramento/entrega"},
           {"enviarNotasFiscais", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_entrega_monitoramento/nota"},
+          {"enviarItensNotasFiscais", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_entrega_monitoramento/"
+                                      "nota/:id_integracao_monitoramento_nota/item"},
           {"cancelarViagemFaturada", "viagem-faturada/:id_viagem_monitoramento/cancelar"}}},
     };
-    for (std::size_t i = 0; i < provedores.size() && i < c.empresas.size(); ++i) {
-        const Provedor& p = provedores[i];
-        const int empresa = c.empresas[i];
-        const long long api = proximo(s, "VELTA_MAT.INTEGRACAO_API", "ID_INTEGRACAO_API");
-        s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) "
-                  "VALUES (:1, :2, :3, 'vortalix', :4, 'DEMO')",
-                  {Variant(api), Variant(p.nome),
-                   Variant("http://127.0.0.1:" + std::to_string(p.porta) + "/monitoramento/" + p.layout + "/"),
-                   Variant(opcoes.senhaUsuarios)});
-        for (const auto& [nome, caminho] : p.recursos)
-            s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
-                      "NOME_RECURSO, STORED_PROCEDURE) VALUES (:1, :2, :3, :4)",
-                      {Variant(proximo(s, "VELTA_MAT.INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO")), Variant(api),
-                       Variant(nome), Variant(caminho)});
-        s.execute(std::string("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = :1, CODIGO_PGR_PADRAO = 10, "
-                              "UTILIZA_MONITORAMENTO_VIAGEM = 1, ") +
-                      p.coluna + " = :2 WHERE CODIGO_EMPRESA = :3",
-                  {Variant(p.layout), Variant(api), Variant(empresa)});
+    return lista;
+}
 
-        // The driver: one of the demo's employees (each is a database user with an entity).
-        const Variant motorista = s.selectValue("SELECT MIN(CODIGO_FUNCIONARIO) FROM VELTA_RH.FUNCIONARIO");
-        const long long veiculo = proximo(s, "VELTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO");
-        s.execute("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_EMPRESA, DESCRICAO, PLACA, "
-                  "TIPO_RODADO) VALUES (:1, :2, 'CAMINHAO TRUCK BAU', :3, '03')",
-                  {Variant(veiculo), Variant(empresa), Variant("DEM " + std::to_string(1000 + i))});
-        const long long romaneio = 100 + static_cast<long long>(i) + 1;
-        const Variant transportadora = c.transportadoras.empty() ? Variant() : Variant(c.transportadoras.front());
-        s.execute("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, "
-                  "CODIGO_VEICULO, CODIGO_MOTORISTA, SEQUENCIAL_TRANSPORTADORA, STATUS_MONITORAMENTO) "
-                  "VALUES (:1, :2, SYSDATE, :3, :4, :5, 0)",
-                  {Variant(romaneio), Variant(empresa), Variant(veiculo), motorista, transportadora});
-        for (int n = 0; n < 2; ++n) {
-            const long long pedido = proximo(s, "VELTA_VEN.PEDIDO", "SEQUENCIAL_PEDIDO") + 5000;
-            s.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
-                      "CODIGO_CLIENTE, DATA_PEDIDO, SEQUENCIAL_ROMANEIO, ROTA_MONITORAMENTO_ID, "
-                      "ROTA_MONITORAMENTO_POI, ORDEM_CARREGAMENTO) VALUES (:1, :1, :2, :3, SYSDATE, :4, :5, :6, :7)",
-                      {Variant(pedido), Variant(empresa),
-                       c.clientes.empty() ? Variant() : Variant(c.clientes[static_cast<std::size_t>(n) % c.clientes.size()]),
-                       Variant(romaneio), Variant("ROTA-" + std::to_string(romaneio)),
-                       Variant("POI-" + std::to_string(pedido)), Variant(n + 1)});
-            if (n == 0 && !c.clientes.empty())
-                gravarNotaEmDigitacao(s, empresa, c.clientes.front(), pedido, transportadora, 35001 + static_cast<long long>(i),
-                                opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today());
+} // namespace
+
+void gerarMonitoramentoDoProvedor(Session& s, Contexto& c, const Opcoes& opcoes, const std::string& layout,
+                                  int empresa, long long romaneio) {
+    const Provedor* achado = nullptr;
+    for (const Provedor& p : provedores())
+        if (layout == p.layout) achado = &p;
+    if (!achado) return;
+    const Provedor& p = *achado;
+    const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
+    const long long api = proximo(s, "VELTA_MAT.INTEGRACAO_API", "ID_INTEGRACAO_API");
+    s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) "
+              "VALUES (:1, :2, :3, 'vortalix', :4, 'DEMO')",
+              {Variant(api), Variant(p.nome),
+               Variant("http://127.0.0.1:" + std::to_string(p.porta) + "/monitoramento/" + p.layout + "/"),
+               Variant(opcoes.senhaUsuarios)});
+    for (const auto& [nome, caminho] : p.recursos)
+        s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+                  "NOME_RECURSO, STORED_PROCEDURE) VALUES (:1, :2, :3, :4)",
+                  {Variant(proximo(s, "VELTA_MAT.INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO")), Variant(api),
+                   Variant(nome), Variant(caminho)});
+    s.execute(std::string("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = :1, CODIGO_PGR_PADRAO = 10, "
+                          "UTILIZA_MONITORAMENTO_VIAGEM = 1, ") +
+                  p.coluna + " = :2 WHERE CODIGO_EMPRESA = :3",
+              {Variant(p.layout), Variant(api), Variant(empresa)});
+
+    // The driver: one of the demo's employees (each is a database user with an entity).
+    const Variant motorista = s.selectValue("SELECT MIN(CODIGO_FUNCIONARIO) FROM VELTA_RH.FUNCIONARIO");
+    const long long veiculo = proximo(s, "VELTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO");
+    s.execute("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_EMPRESA, DESCRICAO, PLACA, "
+              "TIPO_RODADO) VALUES (:1, :2, 'CAMINHAO TRUCK BAU', :3, '03')",
+              {Variant(veiculo), Variant(empresa), Variant("DEM " + std::to_string(899 + romaneio))});
+    const Variant transportadora = c.transportadoras.empty() ? Variant() : Variant(c.transportadoras.front());
+    s.execute("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, "
+              "CODIGO_VEICULO, CODIGO_MOTORISTA, SEQUENCIAL_TRANSPORTADORA, STATUS_MONITORAMENTO) "
+              "VALUES (:1, :2, SYSDATE, :3, :4, :5, 0)",
+              {Variant(romaneio), Variant(empresa), Variant(veiculo), motorista, transportadora});
+    for (int n = 0; n < 2; ++n) {
+        const long long pedido = proximo(s, "VELTA_VEN.PEDIDO", "SEQUENCIAL_PEDIDO") + 5000;
+        s.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                  "CODIGO_CLIENTE, DATA_PEDIDO, SEQUENCIAL_ROMANEIO, ROTA_MONITORAMENTO_ID, "
+                  "ROTA_MONITORAMENTO_POI, ORDEM_CARREGAMENTO) VALUES (:1, :1, :2, :3, SYSDATE, :4, :5, :6, :7)",
+                  {Variant(pedido), Variant(empresa),
+                   c.clientes.empty() ? Variant() : Variant(c.clientes[static_cast<std::size_t>(n) % c.clientes.size()]),
+                   Variant(romaneio), Variant("ROTA-" + std::to_string(romaneio)),
+                   Variant("POI-" + std::to_string(pedido)), Variant(n + 1)});
+        if (c.clientes.empty()) continue;
+        if (n == 0) {
+            gravarNotaEmDigitacao(s, empresa, c.clientes.front(), pedido, transportadora, 34900 + romaneio, dia);
+        } else if (layout == "X") {
+            // The invoiced trip's note: the second order's NF-e authorised,
+            // with its protocol, weights and volumes.
+            const long long cliente = c.clientes[1 % c.clientes.size()];
+            gravarNotaEmDigitacao(s, empresa, cliente, pedido, transportadora, 34950 + romaneio, dia);
+            const Variant nota = s.selectValue(
+                "SELECT MAX(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_PEDIDO = :1",
+                {Variant(pedido)});
+            s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = :1, DATA_AUTORIZACAO = "
+                      "DATA_EMISSAO WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(std::to_string(135000000000000LL + nota.toInt64())), nota});
+            s.execute("UPDATE VELTA_MAT.NOTA_SAIDA SET PESO_BRUTO = 37.2, PESO_LIQUIDO = 36, QUANTIDADE_VOLUMES = 2 "
+                      "WHERE ID_NOTA_FISCAL = :1",
+                      {nota});
+            s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET QUANTIDADE_VOLUMES = 2 WHERE ID_NOTA_FISCAL = :1", {nota});
         }
     }
+}
+
+void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
+    for (std::size_t i = 0; i < provedores().size() && i < c.empresas.size(); ++i)
+        gerarMonitoramentoDoProvedor(s, c, opcoes, provedores()[i].layout, c.empresas[i],
+                                     100 + static_cast<long long>(i) + 1);
 }
 
 } // namespace suitedb::demo

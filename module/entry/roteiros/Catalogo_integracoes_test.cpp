@@ -11,11 +11,13 @@ namespace roteiros {
 
 namespace {
 
-// The demo's load of the company whose trips go to the provider `layout`.
+// The demo's load of the company whose trips go to the provider `layout`
+// (101-103 the generated companies', 104 and 105 the companies added for
+// Pathfind and Ravex on a demo with fewer companies).
 std::string cargaDoProvedor(const std::string& layout) {
     return "SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO R JOIN VELTA_VEN.PARAMETROS P ON "
            "P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.LAYOUT_INTEGRACAO = '" +
-           layout + "' AND R.SEQUENCIAL_ROMANEIO BETWEEN 101 AND 103";
+           layout + "' AND R.SEQUENCIAL_ROMANEIO BETWEEN 101 AND 105";
 }
 
 // The screen's progress log shows no failure (red) line.
@@ -44,6 +46,43 @@ Passo estadoDaCarga(const std::string& esperado) {
         const std::string lido =
             p.valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota").toString();
         return lido == esperado ? std::string() : "a carga está no estado " + lido + ", esperado " + esperado;
+    });
+}
+
+// A success row of the resource `recurso` in the registry of integrations
+// (each road walks on its own copy of the demo).
+Conferencia concluidoNoRegistro(const std::string& recurso) {
+    return existe("\"" + recurso + "\" concluído no registro de integrações",
+                  "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
+                  "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = '" +
+                      recurso + "' AND L.SITUACAO = 'Integração Concluida'");
+}
+
+// The provider's ids the Ravex send stored on the load, its orders and its
+// authorised NF-e and their items.
+Passo idsDaRavex() {
+    return ve("os ids da Ravex na carga, nas entregas e nas notas", [](Percurso& p, ui::Form&) -> std::string {
+        if (p.valor("SELECT ID_VIAGEM_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota")
+                .isNull())
+            return "a carga não guardou a viagem faturada";
+        const std::string semEntrega =
+            p.valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :nota AND "
+                    "ID_ENTREGA_MONITORAMENTO IS NULL")
+                .toString();
+        if (semEntrega != "0") return semEntrega + " pedidos da carga sem a entrega da Ravex";
+        const std::string semId =
+            p.valor("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = "
+                    "N.SEQUENCIAL_PEDIDO LEFT JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
+                    "WHERE P.SEQUENCIAL_ROMANEIO = :nota AND N.SITUACAO = 'A' AND (N.ID_INTEGRACAO_MONITORAMENTO "
+                    "IS NULL OR I.ID_INTEGRACAO_MONITORAMENTO IS NULL)")
+                .toString();
+        if (semId != "0") return semId + " notas autorizadas ou itens da carga sem o id da Ravex";
+        return p.valor("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_VEN.PEDIDO P ON "
+                       "P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO WHERE P.SEQUENCIAL_ROMANEIO = :nota AND "
+                       "N.SITUACAO = 'A'")
+                           .toInt() > 0
+                   ? std::string()
+                   : "a carga não tem nota autorizada a enviar";
     });
 }
 
@@ -77,6 +116,35 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
           existe("a atualização da viagem no registro de integrações",
                  "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
                  "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'AtualizarViagem'")}},
+
+        // Pathfind: "Envia" confirms the loading of the route's points and asks
+        // for the release (2), "Resolve" finds it released (3), "Cancela"
+        // reverts it (0).
+        {"Confirma no Pathfind o carregamento de uma carga, libera a viagem, consulta a liberação e a reverte",
+         monitoramentoDaCarga(cargaDoProvedor("P")),
+         {clica("btn_Envia"), semFalhaNoLog(), estadoDaCarga("2"), clica("btnCorrige"), semFalhaNoLog(),
+          estadoDaCarga("3"), responde("Confirma o cancelamento", ui::mrYes), clica("btnCancela"), semFalhaNoLog()},
+         {statusDaCarga("0"), concluidoNoRegistro("confirmarCarregamento"),
+          concluidoNoRegistro("consultarliberacaoViagem"), concluidoNoRegistro("consultaliberacaoViagem"),
+          concluidoNoRegistro("reverterliberacaoViagem")}},
+
+        // Ravex: "Envia" registers the invoiced trip, a delivery per order and
+        // the authorised NF-e with their items; "Cancela" cancels the trip and
+        // clears every key.
+        {"Envia à Ravex a viagem faturada de uma carga com as entregas e as notas e a cancela",
+         monitoramentoDaCarga(cargaDoProvedor("X")),
+         {clica("btn_Envia"), semFalhaNoLog(), idsDaRavex(), responde("Confirma o cancelamento", ui::mrYes),
+          clica("btnCancela"), semFalhaNoLog()},
+         {nenhum("a viagem faturada na carga", "SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = "
+                                                ":nota AND ID_VIAGEM_MONITORAMENTO IS NOT NULL"),
+          nenhum("as entregas e as notas da Ravex",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P LEFT JOIN VELTA_NFE.NOTA_FISCAL N ON N.SEQUENCIAL_PEDIDO = "
+                 "P.SEQUENCIAL_PEDIDO LEFT JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE "
+                 "P.SEQUENCIAL_ROMANEIO = :nota AND (P.ID_ENTREGA_MONITORAMENTO IS NOT NULL OR "
+                 "N.ID_INTEGRACAO_MONITORAMENTO IS NOT NULL OR I.ID_INTEGRACAO_MONITORAMENTO IS NOT NULL)"),
+          concluidoNoRegistro("enviarViagemFaturada"), concluidoNoRegistro("enviarEntregas"),
+          concluidoNoRegistro("enviarNotasFiscais"), concluidoNoRegistro("enviarItensNotasFiscais"),
+          concluidoNoRegistro("cancelarViagemFaturada")}},
 
         // ---- card payment links ------------------------------------------------------------------
         {"Cria o link de pagamento por cartão de um pedido",

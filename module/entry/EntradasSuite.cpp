@@ -188,7 +188,9 @@ void alteracaoRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, bool veiculo) {
 }
 
 // The routing's use of the screen: its four routing actions shown in place
-// of the monitoring ones, and the two alterations beside them.
+// of the monitoring ones, and the two alterations beside them, when the
+// order's company routes with Ravex; for any other provider the screen shows
+// none of them and says why.
 void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
     t.vPedidoRoteirizacao = pedido;
     t.vCodigoVeiculoRoteirizacao = numero(primeiroValor(
@@ -217,13 +219,22 @@ void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
     auto* pontoReferencia =
         construcao::Cria<ui::Button>(&t, grupo, "btnAlteraPontoReferencia", "Altera Ponto Ref.");
     auto* veiculo = construcao::Cria<ui::Button>(&t, grupo, "btnAlteraVeiculo", "Altera Veículo");
+    const Variant layout = primeiroValor(
+        "SELECT V.LAYOUT_INTEGRACAO FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.PARAMETROS V "
+        "ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
+        pedido);
+    const bool ravex = !layout.isNull() && layout.toString() == "X";
     int x = 12;
     for (ui::Button* b : {t.btnProcessaRetorno, t.btnCancelaRota, t.btnEnviaCarga, t.btnEnviaPedidos,
                           pontoReferencia, veiculo}) {
         b->setBounds(x, 20, 120, 28);
-        b->setVisible(true);
+        b->setVisible(ravex);
         x += 128;
     }
+    if (!ravex)
+        t.exibirLog("A roteirização usa a integração Ravex: os parâmetros de vendas da empresa " +
+                        std::to_string(t.vCodigoEmpresa) + " não a indicam.",
+                    ui::clHighlight);
     pontoReferencia->OnClick = [&t](ui::Component*) { alteracaoRoteirizacao(t, false); };
     veiculo->OnClick = [&t](ui::Component*) { alteracaoRoteirizacao(t, true); };
 }

@@ -208,11 +208,19 @@ void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
         "WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
         pedido);
     t.vDescricaoTipoCliente = tipo.isNull() ? std::string() : tipo.toString();
-    // The routing id: the company's last route import.
-    t.vidRetornoRoteirizador = numero(primeiroValor(
-        "SELECT MAX(R.ID_RETORNO_ROTEIRIZADOR) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR R "
-        "JOIN VELTA_VEN.PEDIDO P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
-        pedido));
+    // The routing id: the company's last route import, read again when the
+    // routing is cancelled (an import on this screen is the last one then).
+    const auto ultimaRoteirizacao = [pedido] {
+        return numero(primeiroValor(
+            "SELECT MAX(R.ID_RETORNO_ROTEIRIZADOR) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR R "
+            "JOIN VELTA_VEN.PEDIDO P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
+            pedido));
+    };
+    t.vidRetornoRoteirizador = ultimaRoteirizacao();
+    t.btnCancelaRota->OnClick = [&t, ultimaRoteirizacao](ui::Component* s) {
+        t.vidRetornoRoteirizador = ultimaRoteirizacao();
+        t.btnCancelaRotaClick(s);
+    };
     t.setCaption("Roteirização do pedido " + core::floatToStr(pedido) + " - Integração Monitoramento de Viagens");
     for (ui::Button* b : {t.btn_Envia, t.btnCorrige, t.btnCancela}) b->setVisible(false);
     auto* grupo = t.btnEnviaCarga->parent();

@@ -89,9 +89,72 @@ const std::vector<Provedor>& provedores() {
           {"enviarNotasFiscais", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_entrega_monitoramento/nota"},
           {"enviarItensNotasFiscais", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_entrega_monitoramento/"
                                       "nota/:id_integracao_monitoramento_nota/item"},
-          {"cancelarViagemFaturada", "viagem-faturada/:id_viagem_monitoramento/cancelar"}}},
+          {"cancelarViagemFaturada", "viagem-faturada/:id_viagem_monitoramento/cancelar"},
+          // The route planning of the routing screen.
+          {"obterRotas", "rotas?"}, {"obterItensRota", "rotas/:id_rota/itens"},
+          {"cancelarRota", "roteirizacoes/:roteiro_integracao_ravex/cancelar"},
+          {"cancelarPedido", "roteirizacoes/:roteiro_integracao_ravex/pedidos/cancelar"},
+          {"enviarTipoVeiculo", "tipos-veiculo"}, {"localizarTransportadora", "transportadoras/"},
+          {"enviarVeiculo", "veiculos"}, {"alterarVeiculo", "veiculos/"},
+          {"enviarGrupoReferencia", "grupos-referencia"}, {"obterEstado", "estados?sigla=:sigla&pais=:pais"},
+          {"obterCidade", "cidades?estadoId=:estadoId&nome=:nome"}, {"enviarPontoReferencia", "pontos-referencia"},
+          {"AlterarPontoReferencia", "pontos-referencia/"}, {"enviarProdutos", "produtos"},
+          {"enviarPedido", "pedidos"}, {"enviarItensPedido", "pedidos/:id_pedido/itens"}}},
     };
     return lista;
+}
+
+// What the Ravex route planning reads for the company: the load's vehicle
+// with its fleet type (neither known at Ravex yet) and its owner (a carrier
+// Ravex knows), one item of the first product on each of the load's orders,
+// the customers' type; and what Ravex already planned: a second vehicle of
+// that owner and an order without a load, both registered there, which its
+// route of the day carries.
+void gerarRoteirizacaoRavex(Session& s, Contexto& c, int empresa, long long romaneio, long long veiculo,
+                            double dia) {
+    const long long tipo = proximo(s, "VELTA_FRO.TIPO_FROTA", "CODIGO_TIPO");
+    s.execute("INSERT INTO VELTA_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO, CAPACIDADE_M3, CAPACIDADE_KG) "
+              "VALUES (:1, 'TRUCK BAU REFRIGERADO', 48, 14000)",
+              {Variant(tipo)});
+    const long long dono = proximo(s, "VELTA_FRO.PROPRIETARIO", "ID_PROPRIETARIO");
+    s.execute("INSERT INTO VELTA_FRO.PROPRIETARIO (ID_PROPRIETARIO, NOME, CPF_CNPJ, ID_INTEGRACAO_RAVEX) "
+              "VALUES (:1, 'TRANSPORTES RAVEX DEMONSTRACAO LTDA', '11.444.777/0001-61', :2)",
+              {Variant(dono), Variant(std::to_string(60000 + romaneio))});
+    s.execute("UPDATE VELTA_FRO.EQUIPAMENTO SET CODIGO_TIPO = :1, ID_PROPRIETARIO = :2, FROTA = :3, TARA = 6500 "
+              "WHERE CODIGO_EQUIPAMENTO = :4",
+              {Variant(tipo), Variant(dono), Variant("F-" + std::to_string(romaneio)), Variant(veiculo)});
+    const long long planejado = proximo(s, "VELTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO");
+    s.execute("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_EMPRESA, DESCRICAO, PLACA, TIPO_RODADO, "
+              "CODIGO_TIPO, ID_PROPRIETARIO, FROTA, TARA, ID_INTEGRACAO_RAVEX) VALUES (:1, :2, 'CAMINHAO TOCO BAU', "
+              ":3, '02', :4, :5, :6, 5200, :7)",
+              {Variant(planejado), Variant(empresa), Variant("RVX-" + std::to_string(1000 + romaneio)), Variant(tipo),
+               Variant(dono), Variant("F-" + std::to_string(romaneio + 1)), Variant(std::to_string(70000 + romaneio))});
+
+    const long long tipoCliente = proximo(s, "VELTA_FIN.TIPO_CLIENTE", "SEQUENCIAL_TIPO_CLIENTE");
+    s.execute("INSERT INTO VELTA_FIN.TIPO_CLIENTE (SEQUENCIAL_TIPO_CLIENTE, DESCRICAO) VALUES (:1, 'VAREJO')",
+              {Variant(tipoCliente)});
+    s.execute("UPDATE VELTA_FIN.CLIENTE SET SEQUENCIAL_TIPO_CLIENTE = :1 WHERE SEQUENCIAL_TIPO_CLIENTE IS NULL AND "
+              "CODIGO_CLIENTE IN (SELECT CODIGO_CLIENTE FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :2)",
+              {Variant(tipoCliente), Variant(romaneio)});
+    const Variant produto = s.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO");
+    for (const auto& l : s.query("SELECT SEQUENCIAL_PEDIDO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :1 "
+                                 "ORDER BY SEQUENCIAL_PEDIDO",
+                                 {Variant(romaneio)})
+                             .rows)
+        s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                  "QUANTIDADE, VALOR_UNITARIO, MODO_EMBARQUE) VALUES (:1, :2, :3, 36, 42.23, 'N')",
+                  {Variant(proximo(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO")), l[0], produto});
+    s.execute("UPDATE VELTA_VEN.PEDIDO SET DATA_ENTREGA = :1 WHERE SEQUENCIAL_ROMANEIO = :2",
+              {Variant::dateTime(dia + 1), Variant(romaneio)});
+
+    const long long pedido = proximo(s, "VELTA_VEN.PEDIDO", "SEQUENCIAL_PEDIDO") + 5000;
+    s.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+              "DATA_PEDIDO, DATA_ENTREGA, ID_INTEGRACAO_RAVEX) VALUES (:1, :1, :2, :3, SYSDATE, :4, :5)",
+              {Variant(pedido), Variant(empresa), Variant(c.clientes.front()), Variant::dateTime(dia + 1),
+               Variant(std::to_string(80000 + romaneio))});
+    s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, VALOR_UNITARIO, MODO_EMBARQUE) VALUES (:1, :2, :3, 24, 42.23, 'N')",
+              {Variant(proximo(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO")), Variant(pedido), produto});
 }
 
 } // namespace
@@ -160,6 +223,7 @@ void gerarMonitoramentoDoProvedor(Session& s, Contexto& c, const Opcoes& opcoes,
             s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET QUANTIDADE_VOLUMES = 2 WHERE ID_NOTA_FISCAL = :1", {nota});
         }
     }
+    if (layout == "X" && !c.clientes.empty()) gerarRoteirizacaoRavex(s, c, empresa, romaneio, veiculo, dia);
 }
 
 void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {

@@ -1,6 +1,7 @@
 // The roads of the integrations: the trip-monitoring screen on a load (Envia,
-// Resolve, Cancela), the card payment links of an order and the
-// reclassification webhook, each against the demo's stand-in of the service.
+// Resolve, Cancela) for each provider, the routing screen's Ravex actions on
+// an order, the card payment links of an order and the reclassification
+// webhook, each against the demo's stand-in of the service.
 #include "Roteiro_test.h"
 
 #include "core/utf.h"
@@ -86,6 +87,12 @@ Passo idsDaRavex() {
     });
 }
 
+// An order on the load of the company that routes with Ravex.
+const char* const kPedidoRavex =
+    "SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = "
+    "P.SEQUENCIAL_ROMANEIO JOIN VELTA_VEN.PARAMETROS V ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA WHERE "
+    "V.LAYOUT_INTEGRACAO = 'X'";
+
 // An order of the card checkout in the card situation `cartao`.
 std::string pedidoDoCartao(const std::string& cartao) {
     return "SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_FIN.ESPECIE_COBRANCA E ON "
@@ -145,6 +152,57 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
           concluidoNoRegistro("enviarViagemFaturada"), concluidoNoRegistro("enviarEntregas"),
           concluidoNoRegistro("enviarNotasFiscais"), concluidoNoRegistro("enviarItensNotasFiscais"),
           concluidoNoRegistro("cancelarViagemFaturada")}},
+
+        // ---- the routing screen (Ravex route planning) on an order ----------------------------
+        {"Registra na Ravex o veículo da carga de um pedido com o seu tipo",
+         roteirizacaoDoPedido(kPedidoRavex),
+         {clica("btnEnviaCarga"), semFalhaNoLog()},
+         {existe("o veículo e o seu tipo com os ids da Ravex",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = "
+                 "P.SEQUENCIAL_ROMANEIO JOIN VELTA_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = R.CODIGO_VEICULO JOIN "
+                 "VELTA_FRO.TIPO_FROTA T ON T.CODIGO_TIPO = E.CODIGO_TIPO WHERE P.SEQUENCIAL_PEDIDO = :nota AND "
+                 "E.ID_INTEGRACAO_RAVEX IS NOT NULL AND T.ID_INTEGRACAO_RAVEX IS NOT NULL"),
+          concluidoNoRegistro("enviarTipoVeiculo"), concluidoNoRegistro("localizarTransportadora"),
+          concluidoNoRegistro("enviarVeiculo")}},
+
+        {"Registra na Ravex um pedido com o seu cliente, os produtos e os itens",
+         roteirizacaoDoPedido(kPedidoRavex),
+         {clica("btnEnviaPedidos"), semFalhaNoLog()},
+         {existe("o pedido, o cliente e o seu tipo com os ids da Ravex",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = "
+                 "P.CODIGO_CLIENTE JOIN VELTA_FIN.TIPO_CLIENTE T ON T.SEQUENCIAL_TIPO_CLIENTE = "
+                 "C.SEQUENCIAL_TIPO_CLIENTE WHERE P.SEQUENCIAL_PEDIDO = :nota AND P.ID_INTEGRACAO_RAVEX IS NOT NULL "
+                 "AND C.ID_INTEGRACAO_RAVEX IS NOT NULL AND C.ID_CIDADE_RAVEX IS NOT NULL AND T.ID_INTEGRACAO_RAVEX "
+                 "IS NOT NULL"),
+          nenhum("item ou produto do pedido sem o id da Ravex",
+                 "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO I JOIN VELTA_VEN.PRODUTO R ON R.SEQUENCIAL_PRODUTO = "
+                 "I.SEQUENCIAL_PRODUTO WHERE I.SEQUENCIAL_PEDIDO = :nota AND (I.ID_INTEGRACAO_RAVEX IS NULL OR "
+                 "R.ID_INTEGRACAO_RAVEX IS NULL)"),
+          confere("o pedido integrado",
+                  "SELECT MAX(SITUACAO_INTEGRACAO) FROM VELTA_VEN.PEDIDO_INTEGRACAO WHERE SEQUENCIAL_PEDIDO = :nota",
+                  "E")}},
+
+        // The route Ravex planned for the company's vehicle known there
+        // becomes a new load with its order; then the routing is cancelled.
+        {"Importa da Ravex a rota do dia como uma carga nova com o seu pedido e cancela a roteirização",
+         roteirizacaoDoPedido(kPedidoRavex),
+         {clica("btnProcessaRetorno"), semFalhaNoLog(),
+          ve("a carga nova da rota com o seu pedido",
+             [](Percurso& p, ui::Form&) -> std::string {
+                 return p.valor("SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO R JOIN VELTA_VEN.RETORNO_ROTEIRIZADOR T ON "
+                                "T.ID_RETORNO_ROTEIRIZADOR = R.ID_RETORNO_ROTEIRIZADOR JOIN VELTA_VEN.PEDIDO P ON "
+                                "P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO JOIN "
+                                "VELTA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO X ON X.SEQUENCIAL_PEDIDO = "
+                                "P.SEQUENCIAL_PEDIDO AND X.ID_RETORNO_ROTEIRIZADOR = T.ID_RETORNO_ROTEIRIZADOR WHERE "
+                                "R.ID_INTEGRACAO_RAVEX IS NOT NULL AND R.CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA "
+                                "FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota)")
+                                .toInt() > 0
+                            ? std::string()
+                            : "nenhuma carga nova com o pedido da rota";
+             }),
+          clica("btnCancelaRota"), semFalhaNoLog()},
+         {concluidoNoRegistro("obterRotas"), concluidoNoRegistro("obterItensRota"),
+          concluidoNoRegistro("cancelarRota"), concluidoNoRegistro("cancelarPedido")}},
 
         // ---- card payment links ------------------------------------------------------------------
         {"Cria o link de pagamento por cartão de um pedido",

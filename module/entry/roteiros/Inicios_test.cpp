@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "EntradasSuite.h"
+#include "entry/EntradasSuite.h"
 #include "Roteiro_test.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "core/format.h"

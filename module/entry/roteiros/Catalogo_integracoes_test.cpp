@@ -154,20 +154,20 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
           concluidoNoRegistro("cancelarViagemFaturada")}},
 
         // ---- the routing screen (Ravex route planning) on an order ----------------------------
-        {"Registra na Ravex o veículo da carga de um pedido com o seu tipo",
+        {"Registra na Ravex o veículo da carga de um pedido com o seu tipo e o altera",
          roteirizacaoDoPedido(kPedidoRavex),
-         {clica("btnEnviaCarga"), semFalhaNoLog()},
+         {clica("btnEnviaCarga"), semFalhaNoLog(), clica("btnAlteraVeiculo"), semFalhaNoLog()},
          {existe("o veículo e o seu tipo com os ids da Ravex",
                  "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = "
                  "P.SEQUENCIAL_ROMANEIO JOIN VELTA_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = R.CODIGO_VEICULO JOIN "
                  "VELTA_FRO.TIPO_FROTA T ON T.CODIGO_TIPO = E.CODIGO_TIPO WHERE P.SEQUENCIAL_PEDIDO = :nota AND "
                  "E.ID_INTEGRACAO_RAVEX IS NOT NULL AND T.ID_INTEGRACAO_RAVEX IS NOT NULL"),
           concluidoNoRegistro("enviarTipoVeiculo"), concluidoNoRegistro("localizarTransportadora"),
-          concluidoNoRegistro("enviarVeiculo")}},
+          concluidoNoRegistro("enviarVeiculo"), concluidoNoRegistro("alterarVeiculo")}},
 
-        {"Registra na Ravex um pedido com o seu cliente, os produtos e os itens",
+        {"Registra na Ravex um pedido com o seu cliente, os produtos e os itens e altera o ponto de referência",
          roteirizacaoDoPedido(kPedidoRavex),
-         {clica("btnEnviaPedidos"), semFalhaNoLog()},
+         {clica("btnEnviaPedidos"), semFalhaNoLog(), clica("btnAlteraPontoReferencia"), semFalhaNoLog()},
          {existe("o pedido, o cliente e o seu tipo com os ids da Ravex",
                  "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = "
                  "P.CODIGO_CLIENTE JOIN VELTA_FIN.TIPO_CLIENTE T ON T.SEQUENCIAL_TIPO_CLIENTE = "
@@ -180,7 +180,8 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
                  "R.ID_INTEGRACAO_RAVEX IS NULL)"),
           confere("o pedido integrado",
                   "SELECT MAX(SITUACAO_INTEGRACAO) FROM VELTA_VEN.PEDIDO_INTEGRACAO WHERE SEQUENCIAL_PEDIDO = :nota",
-                  "E")}},
+                  "E"),
+          concluidoNoRegistro("AlterarPontoReferencia")}},
 
         // The route Ravex planned for the company's vehicle known there
         // becomes a new load with its order; then the routing is cancelled.

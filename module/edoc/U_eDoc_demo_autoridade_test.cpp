@@ -175,9 +175,12 @@ protected:
 };
 
 TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
-    // The NF-e the companies issue, each by the NF-e page's "Envia".
+    // The NF-e the companies issue, each by the NF-e page's "Envia" (the
+    // page manages the companies the user sees: the demo's trip-provider
+    // companies that the users do not list stay out).
     const std::vector<Variant> notas = coluna("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1 "
-                                              "AND ESPECIE = 'NFE' ORDER BY 1");
+                                              "AND ESPECIE = 'NFE' AND CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA "
+                                              "FROM VELTA.EMPRESAS_PERMITIDAS) ORDER BY 1");
     ASSERT_GE(notas.size(), 15u);
     for (const Variant& id : notas) {
         const std::string registro = enviaNFe(id);

@@ -188,7 +188,9 @@ void alteracaoRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, bool veiculo) {
 }
 
 // The routing's use of the screen: its four routing actions shown in place
-// of the monitoring ones, and the two alterations beside them.
+// of the monitoring ones, and the two alterations beside them, when the
+// order's company routes with Ravex; for any other provider the screen shows
+// none of them and says why.
 void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
     t.vPedidoRoteirizacao = pedido;
     t.vCodigoVeiculoRoteirizacao = numero(primeiroValor(
@@ -206,24 +208,41 @@ void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
         "WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
         pedido);
     t.vDescricaoTipoCliente = tipo.isNull() ? std::string() : tipo.toString();
-    // The routing id: the company's last route import.
-    t.vidRetornoRoteirizador = numero(primeiroValor(
-        "SELECT MAX(R.ID_RETORNO_ROTEIRIZADOR) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR R "
-        "JOIN VELTA_VEN.PEDIDO P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
-        pedido));
+    // The routing id: the company's last route import, read again when the
+    // routing is cancelled (an import on this screen is the last one then).
+    const auto ultimaRoteirizacao = [pedido] {
+        return numero(primeiroValor(
+            "SELECT MAX(R.ID_RETORNO_ROTEIRIZADOR) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR R "
+            "JOIN VELTA_VEN.PEDIDO P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
+            pedido));
+    };
+    t.vidRetornoRoteirizador = ultimaRoteirizacao();
+    t.btnCancelaRota->OnClick = [&t, ultimaRoteirizacao](ui::Component* s) {
+        t.vidRetornoRoteirizador = ultimaRoteirizacao();
+        t.btnCancelaRotaClick(s);
+    };
     t.setCaption("Roteirização do pedido " + core::floatToStr(pedido) + " - Integração Monitoramento de Viagens");
     for (ui::Button* b : {t.btn_Envia, t.btnCorrige, t.btnCancela}) b->setVisible(false);
     auto* grupo = t.btnEnviaCarga->parent();
     auto* pontoReferencia =
         construcao::Cria<ui::Button>(&t, grupo, "btnAlteraPontoReferencia", "Altera Ponto Ref.");
     auto* veiculo = construcao::Cria<ui::Button>(&t, grupo, "btnAlteraVeiculo", "Altera Veículo");
+    const Variant layout = primeiroValor(
+        "SELECT V.LAYOUT_INTEGRACAO FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.PARAMETROS V "
+        "ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
+        pedido);
+    const bool ravex = !layout.isNull() && layout.toString() == "X";
     int x = 12;
     for (ui::Button* b : {t.btnProcessaRetorno, t.btnCancelaRota, t.btnEnviaCarga, t.btnEnviaPedidos,
                           pontoReferencia, veiculo}) {
         b->setBounds(x, 20, 120, 28);
-        b->setVisible(true);
+        b->setVisible(ravex);
         x += 128;
     }
+    if (!ravex)
+        t.exibirLog("A roteirização usa a integração Ravex: os parâmetros de vendas da empresa " +
+                        std::to_string(t.vCodigoEmpresa) + " não a indicam.",
+                    ui::clHighlight);
     pontoReferencia->OnClick = [&t](ui::Component*) { alteracaoRoteirizacao(t, false); };
     veiculo->OnClick = [&t](ui::Component*) { alteracaoRoteirizacao(t, true); };
 }

@@ -108,9 +108,11 @@ const std::vector<CasoEntrada>& casos() {
                  if (!b->visible()) return "\"" + b->caption() + "\" is hidden";
              return linhas(t.Q_Romaneio, 1, "the load");
          }},
+        // An order of the company that routes with Ravex: the routing actions show.
         {EntradaSuite::Roteirizacao,
          "SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ROMANEIO R "
-         "ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO",
+         "ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO JOIN VELTA_VEN.PARAMETROS V "
+         "ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA WHERE V.LAYOUT_INTEGRACAO = 'X'",
          [](ui::Form& f) {
              TF_IntegracaoMonitoramentoViagens& t = *F_IntegracaoMonitoramentoViagens;
              for (const char* b : {"btnProcessaRetorno", "btnCancelaRota", "btnEnviaCarga", "btnEnviaPedidos",
@@ -122,6 +124,24 @@ const std::vector<CasoEntrada>& casos() {
              if (t.vPedidoRoteirizacao == 0 || t.vCodigoVeiculoRoteirizacao == 0)
                  return std::string("the order or the vehicle of the routing is not set");
              return std::string();
+         }},
+        // An order of a company on another provider (Trafegus): no routing
+        // action shows, nor the monitoring's, and the screen says why.
+        {EntradaSuite::Roteirizacao,
+         "SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ROMANEIO R "
+         "ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO JOIN VELTA_VEN.PARAMETROS V "
+         "ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA WHERE V.LAYOUT_INTEGRACAO = 'T'",
+         [](ui::Form& f) {
+             TF_IntegracaoMonitoramentoViagens& t = *F_IntegracaoMonitoramentoViagens;
+             for (const char* b : {"btnProcessaRetorno", "btnCancelaRota", "btnEnviaCarga", "btnEnviaPedidos",
+                                   "btnAlteraPontoReferencia", "btnAlteraVeiculo", "btn_Envia", "btnCorrige",
+                                   "btnCancela"}) {
+                 auto* c = f.find<ui::Control>(b);
+                 if (c && c->visible()) return std::string(b) + " shows";
+             }
+             for (const auto& l : t.memoRetorno->logLines())
+                 if (l.text.find("A roteirização usa a integração Ravex") != std::string::npos) return std::string();
+             return std::string("the screen does not say the routing needs Ravex");
          }},
     };
     return tabela;
@@ -247,6 +267,32 @@ TEST_F(EntradasSuiteNoDemo, OsBotoesDoMonitoramentoEDaRoteirizacaoAgem) {
                                       "WHERE P.LAYOUT_INTEGRACAO = 'T'"));
     EXPECT_FALSE(envio.empty()) << "the send wrote nothing in the progress log";
 
+    // On an order of a company that does not route with Ravex the two
+    // alterations are not offered: the screen says why, once.
+    std::vector<ui::ProgressLog::Line> semRavex;
+    bool alteracoesVisiveis = true;
+    ui.onModal("F_IntegracaoMonitoramentoViagens")
+        .verify([&](ui::Form& f) {
+            alteracoesVisiveis = f.find<ui::Button>("btnAlteraPontoReferencia")->visible() ||
+                                 f.find<ui::Button>("btnAlteraVeiculo")->visible();
+            semRavex = F_IntegracaoMonitoramentoViagens->memoRetorno->logLines();
+        })
+        .close();
+    entry::AbreEntradaSuite(EntradaSuite::Roteirizacao,
+                            documento("SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P "
+                                      "JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
+                                      "JOIN VELTA_VEN.PARAMETROS V ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
+                                      "WHERE V.LAYOUT_INTEGRACAO = 'T'"));
+    EXPECT_FALSE(alteracoesVisiveis);
+    std::size_t avisos = 0;
+    for (const auto& l : semRavex)
+        if (l.text.find("A roteirização usa a integração Ravex") != std::string::npos) {
+            ++avisos;
+            EXPECT_EQ(l.color, ui::clHighlight);
+        }
+    EXPECT_EQ(avisos, 1u);
+
+    // On the Ravex company's order each alteration starts with the provider's log-in.
     std::vector<ui::ProgressLog::Line> alteracoes;
     ui.onModal("F_IntegracaoMonitoramentoViagens")
         .verify([&](ui::Form& f) {
@@ -257,12 +303,11 @@ TEST_F(EntradasSuiteNoDemo, OsBotoesDoMonitoramentoEDaRoteirizacaoAgem) {
         .close();
     entry::AbreEntradaSuite(EntradaSuite::Roteirizacao,
                             documento("SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P "
-                                      "JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO"));
-    ASSERT_EQ(alteracoes.size(), 2u);
-    for (const auto& l : alteracoes) {
-        EXPECT_NE(l.text.find("A roteirização usa a integração Ravex"), std::string::npos) << l.text;
-        EXPECT_EQ(l.color, ui::clRed);
-    }
+                                      "JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
+                                      "JOIN VELTA_VEN.PARAMETROS V ON V.CODIGO_EMPRESA = P.CODIGO_EMPRESA "
+                                      "WHERE V.LAYOUT_INTEGRACAO = 'X'"));
+    EXPECT_FALSE(alteracoes.empty());
+    for (const auto& l : alteracoes) EXPECT_EQ(l.text.find("A roteirização usa a integração Ravex"), std::string::npos) << l.text;
 }
 
 } // namespace

@@ -41,6 +41,8 @@ const char* const kLayoutFormulario =
     "  </band>\n"
     "</report-template>\n";
 
+} // namespace
+
 // A copy of the row of `tabela` whose `chave` is `origem`, with the columns of
 // `troca` replaced.
 void copiaLinha(db::sqlite::Session& s, const std::string& tabela, const std::string& chave, const core::Variant& origem,
@@ -59,8 +61,6 @@ void copiaLinha(db::sqlite::Session& s, const std::string& tabela, const std::st
     }
     s.execute("INSERT INTO " + tabela + " (" + colunas + ") VALUES (" + valores + ")", binds);
 }
-
-} // namespace
 
 // The company is left out of `c.empresas` and of the users' companies: the
 // demo's users and the rows built per company stay as they were.

@@ -395,6 +395,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         completarBoletos(owner);
         completarDocumentosProprios(owner, g.c, opcoes);
         gerarEmpresaSemNFe(owner, g.c, opcoes);
+        gerarEmpresasMonitoramento(owner, g.c, opcoes);
         acertarSequencias(owner);
     });
     return std::move(g.c);

@@ -176,6 +176,24 @@ void gerarDocumentosNFSe(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // with a printed note and a note in typing.
 void gerarEmpresaSemNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// A copy of the row of `tabela` whose `chave` is `origem`, with the columns of
+// `troca` replaced (nothing when there is no such row).
+void copiaLinha(db::sqlite::Session& s, const std::string& tabela, const std::string& chave, const core::Variant& origem,
+                const std::vector<std::pair<std::string, core::Variant>>& troca);
+// One trip-monitoring provider (layout 'T', 'P' or 'X') on the company: its
+// registry API and resources on the provider's demo port, trip monitoring
+// switched on, a vehicle and the load `romaneio` of two orders on the route
+// "ROTA-<load>", the first order's NF-e in typing (for Ravex the second
+// order's authorised, the invoiced trip's note).
+void gerarMonitoramentoDoProvedor(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes,
+                                  const std::string& layout, int empresa, long long romaneio);
+// The companies of the providers no generated company has (called by gerar at
+// its very end, after the company without NF-e): a copy of the first
+// company's registration per missing provider (Pathfind, Ravex), left out of
+// `c.empresas` and of the users' companies, with the provider's load (104
+// for Pathfind, 105 for Ravex).
+void gerarEmpresasMonitoramento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // The shipping lists of the demo (called by gerar last): two lists of the
 // first company with outgoing NF-e in typing, the carrier e-mail and the
 // expedition file of the first customer.

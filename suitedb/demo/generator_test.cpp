@@ -573,7 +573,7 @@ std::vector<std::string> quebrasDasRegras(Session& s, core::DateTime dia) {
         // The integrations.
         {"every trip-monitoring load has its carrier and an NF-e in typing, its company monitoring trips",
          "SELECT R.SEQUENCIAL_ROMANEIO FROM VELTA_VEN.ROMANEIO R JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = "
-         "R.CODIGO_EMPRESA WHERE R.SEQUENCIAL_ROMANEIO BETWEEN 101 AND 103 AND (R.SEQUENCIAL_TRANSPORTADORA IS NULL OR "
+         "R.CODIGO_EMPRESA WHERE R.SEQUENCIAL_ROMANEIO BETWEEN 101 AND 105 AND (R.SEQUENCIAL_TRANSPORTADORA IS NULL OR "
          "NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) <> 1 OR NOT EXISTS (SELECT 1 FROM VELTA_VEN.PEDIDO O JOIN "
          "VELTA_NFE.NOTA_FISCAL N ON N.SEQUENCIAL_PEDIDO = O.SEQUENCIAL_PEDIDO WHERE O.SEQUENCIAL_ROMANEIO = "
          "R.SEQUENCIAL_ROMANEIO AND N.SITUACAO = 'D'))"},
@@ -621,6 +621,82 @@ std::vector<std::string> quebrasDasRegras(Session& s, core::DateTime dia) {
     for (const auto& [descricao, consulta] : existem)
         if (s.selectValue(consulta).toInt() == 0) quebras.push_back(std::string("none: ") + descricao);
     return quebras;
+}
+
+// Each trip-monitoring provider has a company on the small demo, with what
+// the monitoring screen reads for it: its API on the provider's demo port
+// with the resources its road calls, and a load of orders on a route, with a
+// vehicle and the provider's note. The companies added for it stay out of
+// the users' companies.
+TEST_F(DemoNotas, CadaProvedorDeViagensTemUmaEmpresaComOQueASuaTelaLe) {
+    using core::Variant;
+    Session s = abre();
+    struct Caso {
+        const char* layout;
+        const char* colunaApi;
+        const char* porta;
+        std::vector<const char*> recursos;
+        // The provider's note on the load: 'D' an NF-e in typing, 'A' authorised with its items.
+        const char* situacaoNota;
+    };
+    const Caso casos[] = {
+        {"T", "ID_API_CARGA_TRAFEGUS", "8093", {"Authenticate", "InserirViagem", "AtualizarViagem", "cancelarViagem"},
+         "D"},
+        {"P", "ID_API_CARGA_PATHFIND", "8092",
+         {"Authenticate", "confirmarCarregamento", "consultarliberacaoViagem", "liberarViagem",
+          "consultaliberacaoViagem", "reverterliberacaoViagem"},
+         "D"},
+        {"X", "ID_API_RAVEX", "8094",
+         {"Authenticate", "localizarViagemFaturadaIdentificador", "enviarViagemFaturada", "localizarEntrega",
+          "enviarEntregas", "enviarNotasFiscais", "enviarItensNotasFiscais", "cancelarViagemFaturada"},
+         "A"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.layout);
+        const auto empresas = s.query("SELECT CODIGO_EMPRESA, " + std::string(c.colunaApi) +
+                                          " FROM VELTA_VEN.PARAMETROS WHERE LAYOUT_INTEGRACAO = :1 AND "
+                                          "UTILIZA_MONITORAMENTO_VIAGEM = 1",
+                                      {Variant(c.layout)});
+        ASSERT_EQ(empresas.rows.size(), 1u);
+        const Variant empresa = empresas.rows[0][0], api = empresas.rows[0][1];
+        ASSERT_FALSE(api.isNull());
+        EXPECT_EQ(s.selectValue("SELECT URL FROM VELTA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = :1", {api})
+                      .toString(),
+                  std::string("http://127.0.0.1:") + c.porta + "/monitoramento/" + c.layout + "/");
+        for (const char* r : c.recursos)
+            EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_API = :1 "
+                                    "AND NOME_RECURSO = :2",
+                                    {api, Variant(r)})
+                          .toInt(),
+                      1)
+                << r;
+        // Its load among the providers' (101-105), on a vehicle, every order on the load's route with a point.
+        const Variant romaneio =
+            s.selectValue("SELECT MIN(SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO WHERE CODIGO_EMPRESA = :1 AND "
+                          "SEQUENCIAL_ROMANEIO BETWEEN 101 AND 105 AND CODIGO_VEICULO IS NOT NULL AND "
+                          "STATUS_MONITORAMENTO = 0",
+                          {empresa});
+        ASSERT_FALSE(romaneio.isNull());
+        EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :1 AND "
+                                "ROTA_MONITORAMENTO_ID = 'ROTA-' || :1 AND ROTA_MONITORAMENTO_POI IS NOT NULL",
+                                {romaneio})
+                      .toInt(),
+                  2);
+        EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_VEN.PEDIDO P ON "
+                                "P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO JOIN VELTA_MAT.NOTA_SAIDA S ON "
+                                "S.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA JOIN VELTA_NFE.ITEM_NOTA I ON "
+                                "I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE P.SEQUENCIAL_ROMANEIO = :1 AND "
+                                "N.SITUACAO = :2 AND N.CODIGO_EMPRESA = :3 AND (N.SITUACAO = 'D' OR "
+                                "N.NUMERO_PROTOCOLO IS NOT NULL)",
+                                {romaneio, Variant(c.situacaoNota), empresa})
+                      .toInt(),
+                  0);
+    }
+    // The users see the generated companies only.
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA.USUARIO_EMPRESA U WHERE U.CODIGO_EMPRESA IN (SELECT "
+                            "CODIGO_EMPRESA FROM VELTA_VEN.PARAMETROS WHERE LAYOUT_INTEGRACAO IN ('P', 'X'))")
+                  .toInt(),
+              0);
 }
 
 // The rules on the demo the invoice checks share, whose day is in the past

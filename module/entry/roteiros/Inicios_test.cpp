@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/EntradasSuite.h"
 #include "Roteiro_test.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "core/format.h"
@@ -65,6 +66,12 @@ Inicio boletosAReceber(const std::string& notaSaida, bool envia) {
 Inicio monitoramentoDaCarga(const std::string& romaneio) {
     return chamador(Inicio::Onde::MonitoramentoViagens, romaneio, "TF_IntegracaoMonitoramentoViagens",
                     [](Percurso& p) { mostraMonitoramento(p, [](TF_IntegracaoMonitoramentoViagens&) {}); });
+}
+
+Inicio roteirizacaoDoPedido(const std::string& pedido) {
+    return chamador(Inicio::Onde::Roteirizacao, pedido, "F_IntegracaoMonitoramentoViagens", [](Percurso& p) {
+        entry::AbreEntradaSuite(entry::EntradaSuite::Roteirizacao, p.valores["nota"].toDouble());
+    });
 }
 
 Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& operacao) {

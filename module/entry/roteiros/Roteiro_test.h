@@ -75,6 +75,9 @@ struct Inicio {
         EDoc,              // the e-document screen (F_eDoc) by one of its public entries
         // velta-host's suite menu "Modelos de Documento": the document-model screen.
         ModelosDocumento,
+        // velta-host's suite menu "Roteirização": the trip-monitoring screen's
+        // routing actions on one order, as the order-routing screen opens it.
+        Roteirizacao,
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The public entry of the e-document screen an EDoc start calls, as the
@@ -126,6 +129,9 @@ Inicio boletosAReceber(const std::string& notaSaida, bool envia = false);
 // The trip-monitoring screen on the load `romaneio` (a query giving its
 // SEQUENCIAL_ROMANEIO) of its company, shown modally.
 Inicio monitoramentoDaCarga(const std::string& romaneio);
+// The suite menu's "Roteirização" on the order `pedido` (a query giving its
+// SEQUENCIAL_PEDIDO): the routing actions of its company's provider.
+Inicio roteirizacaoDoPedido(const std::string& pedido);
 // The order screen's card payment link on the order `pedido`: `operacao` is
 // what the user asks for ("Criar", "Consultar" by the link, "ConsultarPedido"
 // by the checkout's order number, "Capturar", "Cancelar").

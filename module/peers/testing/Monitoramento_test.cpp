@@ -5,9 +5,11 @@
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "peers/testing/DemoServicos.h"
+#include "peers/testing/Pedido.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace peers::testing {
@@ -181,6 +183,76 @@ TEST_F(Ravex, TheInvoicedTripAndItsDeliveriesAreRegisteredThenCancelled) {
     EXPECT_TRUE(
         valor("SELECT ID_VIAGEM_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 103").isNull());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE ID_ENTREGA_MONITORAMENTO IS NOT NULL").toInt(), 0);
+}
+
+// Ravex's route planning as the routing screen's requests reach it on the
+// small demo: the registrations answer their new id and refuse a body
+// without what they need, the carrier the database knows is found by its
+// masked CNPJ (its "/" sent encoded), the day's route carries the order known
+// there on its vehicle, and a routing is cancelled.
+TEST_F(Monitoramento, ARavexRegistraOQueARoteirizacaoEnviaEDevolveARotaPlanejada) {
+    auto& http = serve(CriaRavex);
+    sessao();
+    const std::string base = "/monitoramento/X/";
+    const auto token = nlohmann::json::parse(
+        Pede({.metodo = "POST",
+              .url = http.url(base + "token"),
+              .corpo = "grant_type=password&username=vortalix&password=" + std::string(kSenha),
+              .tipo = "application/x-www-form-urlencoded"})
+            .text)["access_token"]
+                           .get<std::string>();
+    const std::string placa =
+        valor("SELECT MIN(E.PLACA) FROM VELTA_FRO.EQUIPAMENTO E JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = "
+              "E.CODIGO_EMPRESA WHERE P.LAYOUT_INTEGRACAO = 'X' AND E.ID_INTEGRACAO_RAVEX IS NOT NULL")
+            .toString();
+    const std::string pedido = valor("SELECT MIN(SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO WHERE "
+                                     "ID_INTEGRACAO_RAVEX IS NOT NULL AND SEQUENCIAL_ROMANEIO IS NULL")
+                                   .toString();
+    ASSERT_FALSE(placa.empty());
+    ASSERT_FALSE(pedido.empty());
+    struct Caso {
+        const char* metodo;
+        std::string caminho;
+        std::string corpo;
+        int status;
+        std::string trecho; // in the reply
+    };
+    const Caso casos[] = {
+        {"POST", "tipos-veiculo", R"({"nome":"TRUCK","peso":"48"})", 200, R"("success":true)"},
+        {"POST", "tipos-veiculo", R"({"peso":"48"})", 200, "Informe nome"},
+        {"GET", "transportadoras/11.444.777%2F0001-61", "", 200, R"("cnpjCpf":"11444777000161")"},
+        {"GET", "transportadoras/99.999.999%2F0001-91", "", 404, "não encontrada"},
+        {"POST", "veiculos", R"({"placa":"ABC 1D23","tipoVeiculoId":"7"})", 200, R"("success":true)"},
+        {"POST", "veiculos", R"({"placa":"ABC 1D23"})", 200, "Informe a placa e o tipo"},
+        {"GET", "estados?sigla=PR&pais=Brasil", "", 200, R"("sigla":"PR")"},
+        {"GET", "cidades?estadoId=&nome=Londrina", "", 200, R"("nome":"Londrina")"},
+        {"POST", "pedidos", R"({"numero":"1","pontoReferenciaId":"9"})", 200, R"("success":true)"},
+        {"POST", "pedidos/0/itens", R"({"produtoId":"1","quantidade":"2"})", 404, "não encontrado"},
+        {"GET", "rotas?pDataInicial=2026-01-01T00:00:00.000Z&pDataFinal=2026-01-02T00:00:00.000Z", "", 200,
+         R"("veiculo":{"Placa":")" + placa + "\"}"},
+        {"GET", "rotas", "", 400, "pDataInicial"},
+        {"PUT", "roteirizacoes/12/cancelar", "{}", 200, "Roteirização 12 cancelada"},
+        {"PUT", "roteirizacoes/12/pedidos/cancelar", "{}", 200, "Pedidos da roteirização 12 cancelada"},
+        {"PUT", "roteirizacoes/0/cancelar", "{}", 404, "não encontrada"},
+    };
+    for (const Caso& c : casos) {
+        const auto r = Pede({.metodo = c.metodo,
+                             .url = http.url(base + c.caminho),
+                             .corpo = c.corpo,
+                             .tipo = c.corpo.empty() ? "" : "application/json",
+                             .bearer = token});
+        EXPECT_EQ(r.status, c.status) << c.metodo << " " << c.caminho << ": " << r.text;
+        EXPECT_NE(r.text.find(c.trecho), std::string::npos) << c.metodo << " " << c.caminho << ": " << r.text;
+    }
+    // The route's orders: the order known at Ravex that is on no load.
+    const auto rotas = nlohmann::json::parse(
+        Pede({.url = http.url(base + "rotas?pDataInicial=a&pDataFinal=b"), .bearer = token}).text);
+    ASSERT_EQ(rotas["data"].size(), 1u) << rotas.dump();
+    const auto itens = Pede({.url = http.url(base + "rotas/" + rotas["data"][0]["id"].dump() + "/itens"),
+                             .bearer = token});
+    EXPECT_NE(itens.text.find(R"("pedido":{"numero":)" + pedido + "}"), std::string::npos) << itens.text;
+    // Without the token nothing of it answers.
+    EXPECT_EQ(Pede({.url = http.url(base + "rotas?pDataInicial=a&pDataFinal=b")}).status, 401);
 }
 
 } // namespace

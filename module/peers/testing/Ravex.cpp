@@ -6,6 +6,18 @@
 // cancellation (PUT viagem-faturada/<v>/cancelar). Replies carry "success"
 // and, for a registration, the new id in "data". The trips, deliveries and
 // invoices the database already holds are known at start.
+//
+// Route planning: registrations of vehicle types (tipos-veiculo), vehicles
+// (veiculos), customer groups (grupos-referencia), reference points
+// (pontos-referencia), products, orders (pedidos) and their items; carrier
+// lookup by CNPJ (transportadoras/<cnpj>: the vehicle owners the database
+// already knows at Ravex), state and city lookups (estados?sigla=&pais=,
+// cidades?estadoId=&nome=); the routes of a day (rotas?pDataInicial=&pDataFinal=)
+// and their orders (rotas/<id>/itens), and the cancellation of a routing
+// (roteirizacoes/<id>/cancelar, .../pedidos/cancelar). The routes are those
+// planned at start: per company, one route on each vehicle the database
+// already knows at Ravex, carrying the company's orders known at Ravex that
+// are on no load.
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -116,11 +128,13 @@ public:
                 proximo(ide);
             }
         }
+        leRoteirizacao(s);
     }
 
     std::vector<std::string> resumo() const override {
         auto r = resumoLogins("API", "no company names a Ravex API row: every request is refused");
         r.push_back(std::to_string(viagens_.size()) + " invoiced trips of the database known at start");
+        r.push_back(std::to_string(rotas_.size()) + " planned routes of the database's vehicles and orders");
         return r;
     }
 
@@ -149,6 +163,7 @@ private:
                         ordered_json{{"error", "invalid_grant"}, {"error_description", "Usuário ou senha inválidos."}});
         }
         if (!tokens_.vale(q)) return falha(401, "Token ausente, inválido ou expirado.");
+        if (!p.empty() && p[0] != "viagem-faturada") return roteirizacao(q, p);
         if (p.empty() || p[0] != "viagem-faturada") return falha(404, "Recurso " + q.caminho + " não existe.");
         const json corpo = q.corpo.empty() ? json::object() : LeJson(q);
         if (corpo.is_discarded() || !corpo.is_object()) return falha(400, "O corpo não é um objeto JSON.");
@@ -243,9 +258,159 @@ private:
         return sucesso(200, id);
     }
 
+    // ---- route planning ---------------------------------------------------------------
+
+    struct Rota {
+        long long id = 0;
+        std::string placa;
+        long long metros = 0;
+        std::vector<std::string> pedidos; // order numbers in loading order
+        bool cancelada = false;
+    };
+
+    void leRoteirizacao(db::sqlite::Session& s) {
+        for (const auto& d : s.query("SELECT CPF_CNPJ, ID_INTEGRACAO_RAVEX FROM VELTA_FRO.PROPRIETARIO WHERE "
+                                     "ID_INTEGRACAO_RAVEX IS NOT NULL AND CPF_CNPJ IS NOT NULL")
+                                 .rows) {
+            const long long id = numero(d[1].toString());
+            if (id <= 0) continue;
+            transportadoras_[Digitos(d[0].toString())] = id;
+            proximo(id);
+        }
+        const auto veiculos =
+            s.query("SELECT E.CODIGO_EMPRESA, E.PLACA, E.ID_INTEGRACAO_RAVEX, E.ID_PROPRIETARIO FROM "
+                    "VELTA_FRO.EQUIPAMENTO E JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = E.CODIGO_EMPRESA "
+                    "WHERE P.ID_API_RAVEX IS NOT NULL AND E.ID_INTEGRACAO_RAVEX IS NOT NULL AND "
+                    "NVL(E.ATIVO_INATIVO, 'A') = 'A' ORDER BY E.CODIGO_EQUIPAMENTO");
+        for (const auto& v : veiculos.rows) {
+            const long long id = numero(v[2].toString());
+            if (id > 0) {
+                veiculos_[id] = v[1].toString();
+                proximo(id);
+            }
+            Rota r;
+            r.placa = v[1].toString();
+            for (const auto& o : s.query("SELECT SEQUENCIAL_PEDIDO, ID_INTEGRACAO_RAVEX FROM VELTA_VEN.PEDIDO WHERE "
+                                         "CODIGO_EMPRESA = :1 AND ID_INTEGRACAO_RAVEX IS NOT NULL AND "
+                                         "SEQUENCIAL_ROMANEIO IS NULL ORDER BY SEQUENCIAL_PEDIDO",
+                                         {v[0]})
+                                     .rows) {
+                r.pedidos.push_back(o[0].toString());
+                proximo(numero(o[1].toString()));
+            }
+            if (r.pedidos.empty()) continue;
+            r.id = sequencia_++;
+            r.metros = 18500 + 1250 * static_cast<long long>(r.pedidos.size());
+            rotas_.push_back(r);
+        }
+    }
+
+    // A registration: the members `exigidos` must be there; the new id answers.
+    Resposta registra(const json& c, std::initializer_list<const char*> exigidos, const std::string& oque) {
+        for (const char* m : exigidos)
+            if (Texto(c, m).empty()) return falha(200, "Informe " + std::string(m) + " do " + oque + ".");
+        return sucesso(200, sequencia_++);
+    }
+
+    // The id of a name in one of the lookup tables (a new one the first time).
+    long long idDoNome(std::map<std::string, long long>& tabela, const std::string& nome) {
+        auto it = tabela.find(nome);
+        if (it == tabela.end()) it = tabela.emplace(nome, sequencia_++).first;
+        return it->second;
+    }
+
+    Resposta roteirizacao(const RequisicaoGravada& q, const std::vector<std::string>& p) {
+        const json c = q.corpo.empty() ? json::object() : LeJson(q);
+        if (c.is_discarded() || !c.is_object()) return falha(400, "O corpo não é um objeto JSON.");
+        const std::string& r = p[0];
+        const bool post = q.metodo == "POST", get = q.metodo == "GET", put = q.metodo == "PUT";
+        if (p.size() == 1 && post && r == "tipos-veiculo") return registra(c, {"nome"}, "tipo de veículo");
+        if (p.size() == 1 && post && r == "grupos-referencia") return registra(c, {"nome"}, "grupo de referência");
+        if (p.size() == 1 && post && r == "produtos") return registra(c, {"codigo", "descricao"}, "produto");
+        if (p.size() == 1 && post && r == "pontos-referencia")
+            return registra(c, {"codigo", "nome", "grupoReferenciaId"}, "ponto de referência");
+        if (p.size() == 2 && put && r == "pontos-referencia")
+            return Json(200, ordered_json{{"success", true}, {"message", ""}, {"id", p[1]}});
+        if (p.size() == 1 && post && r == "pedidos") return registra(c, {"numero", "pontoReferenciaId"}, "pedido");
+        if (p.size() == 3 && post && r == "pedidos" && p[2] == "itens") {
+            if (numero(p[1]) <= 0) return falha(404, "Pedido " + p[1] + " não encontrado.");
+            return registra(c, {"produtoId", "quantidade"}, "item do pedido");
+        }
+        if (p.size() == 1 && post && r == "veiculos") {
+            const std::string placa = Texto(c, "placa");
+            if (placa.empty() || Texto(c, "tipoVeiculoId").empty())
+                return falha(200, "Informe a placa e o tipo do veículo.");
+            for (const auto& [id, v] : veiculos_)
+                if (v == placa) return sucesso(200, id);
+            const long long id = sequencia_++;
+            veiculos_[id] = placa;
+            return sucesso(200, id);
+        }
+        if (p.size() == 2 && put && r == "veiculos") {
+            if (!veiculos_.count(numero(p[1]))) return falha(404, "Veículo " + p[1] + " não encontrado.");
+            return sucesso(200, numero(p[1]));
+        }
+        if (p.size() >= 2 && get && r == "transportadoras") {
+            // A masked CNPJ keeps its "/" (sent encoded): the rest of the path is the document.
+            std::string documento = p[1];
+            for (std::size_t i = 2; i < p.size(); ++i) documento += "/" + p[i];
+            const auto it = transportadoras_.find(Digitos(documento));
+            if (it == transportadoras_.end()) return falha(404, "Transportadora " + documento + " não encontrada.");
+            return sucesso(200, ordered_json{{"id", it->second}, {"cnpjCpf", it->first}});
+        }
+        if (p.size() == 1 && get && r == "estados") {
+            const std::string sigla = campo(q.consulta, "sigla");
+            if (sigla.size() != 2) return falha(404, "Estado " + sigla + " não encontrado.");
+            return sucesso(200, ordered_json{{"id", idDoNome(estados_, sigla)}, {"sigla", sigla}});
+        }
+        if (p.size() == 1 && get && r == "cidades") {
+            const std::string nome = campo(q.consulta, "nome");
+            if (nome.empty()) return falha(404, "Informe o nome da cidade.");
+            return sucesso(200, ordered_json{{"id", idDoNome(cidades_, campo(q.consulta, "estadoId") + "/" + nome)},
+                                             {"nome", nome}});
+        }
+        if (p.size() == 1 && get && r == "rotas") {
+            if (campo(q.consulta, "pDataInicial").empty() || campo(q.consulta, "pDataFinal").empty())
+                return falha(400, "Informe o dia das rotas (pDataInicial e pDataFinal).");
+            ordered_json dados = ordered_json::array();
+            for (const Rota& rota : rotas_)
+                if (!rota.cancelada)
+                    dados.push_back({{"id", rota.id},
+                                     {"veiculo", {{"Placa", rota.placa}}},
+                                     {"distanciaAjustadaemMetros", rota.metros}});
+            return Json(200, ordered_json{{"success", true}, {"id", retornos_++}, {"data", dados}});
+        }
+        if (p.size() == 3 && get && r == "rotas" && p[2] == "itens") {
+            for (const Rota& rota : rotas_)
+                if (std::to_string(rota.id) == p[1] && !rota.cancelada) {
+                    ordered_json dados = ordered_json::array();
+                    int ordem = 0;
+                    for (const std::string& pedido : rota.pedidos)
+                        dados.push_back({{"pedido", {{"numero", std::atoll(pedido.c_str())}}},
+                                         {"ordemCarregamento", ++ordem}});
+                    return Json(200, ordered_json{{"success", true}, {"id", rota.id}, {"data", dados}});
+                }
+            return falha(404, "Rota " + p[1] + " não encontrada.");
+        }
+        if (put && r == "roteirizacoes" && p.size() >= 3 && p.back() == "cancelar") {
+            if (numero(p[1]) <= 0) return falha(404, "Roteirização " + p[1] + " não encontrada.");
+            // The routing's routes are planned again: the next day's import finds them.
+            const bool pedidos = p.size() == 4 && p[2] == "pedidos";
+            if (!pedidos && p.size() != 3) return falha(404, "Recurso " + q.caminho + " não existe.");
+            return sucesso(200, std::string(pedidos ? "Pedidos da roteirização " : "Roteirização ") + p[1] +
+                                    " cancelada");
+        }
+        return falha(404, "Recurso " + q.caminho + " não existe.");
+    }
+
     std::mutex m_;
     Tokens tokens_{"rvx-", kValidadeToken};
     std::map<long long, Viagem> viagens_;
+    std::vector<Rota> rotas_;
+    std::map<long long, std::string> veiculos_;       // id, plate
+    std::map<std::string, long long> transportadoras_; // CNPJ or CPF digits, id
+    std::map<std::string, long long> estados_, cidades_;
+    long long retornos_ = 1;
     long long sequencia_ = 50000;
 };
 

@@ -141,8 +141,8 @@ void recalculaTodos(benchmark::State& state, bool controlesDesligados) {
 void BM_RecalculaItens990(benchmark::State& state) { recalculaTodos(state, true); }
 
 // The same with every control of the screen showing each row as the loop
-// moves, writes and posts (about 160 data-aware controls, each told of every
-// scroll and post and of its own field's writes).
+// moves, writes and posts (about 160 data-aware controls; those that make
+// their text when it is read are passed by until something reads it).
 void BM_RecalculaItens990ControlesVisiveis(benchmark::State& state) { recalculaTodos(state, false); }
 
 // The code tables each item would read, as raw prepared statements (the

@@ -14,6 +14,7 @@ DataLink::~DataLink() {
 void DataLink::setDataSource(DataSource* s) {
     if (s == source_) return;
     shownField_ = nullptr;
+    stopWaiting();
     if (source_) source_->removeLink(this);
     source_ = s;
     if (source_) source_->addLink(this);
@@ -39,11 +40,37 @@ void DataLink::heardFieldsChanged() {
 void DataLink::showsValueOf(const Field* f) {
     const DataSet* d = dataSet();
     shownField_ = nullptr;
+    stopWaiting();
     if (!f || !d || &f->dataSet() != d || !d->active()) return;
     if (!d->storedRow().read(f->index(), shownKind_, shownBits_, shownChars_)) return;
     shownField_ = f;
     shownIndex_ = f->index();
     shownVersion_ = d->fieldsVersion();
+}
+
+void DataLink::setShowsLater(const std::uint64_t* token) {
+    shownField_ = nullptr;
+    if (showsLater_ && laterToken_ == token && (!token || laterValue_ == *token)) return;   // waits as it did
+    stopWaiting();
+    showsLater_ = true;
+    laterToken_ = token;
+    laterValue_ = token ? *token : 0;
+    if (!source_ || !token) return;
+    // The source counts the links that wait on the token's latest value.
+    if (source_->waitingToken_ != token || source_->waitingValue_ != *token) {
+        source_->waitingToken_ = token;
+        source_->waitingValue_ = *token;
+        source_->waitingLinks_ = 0;
+        for (DataLink* l : source_->links_) l->countedWaiting_ = false;
+    }
+    ++source_->waitingLinks_;
+    countedWaiting_ = true;
+}
+
+void DataLink::stopWaiting() {
+    if (countedWaiting_ && source_) --source_->waitingLinks_;
+    countedWaiting_ = false;
+    showsLater_ = false;
 }
 
 void DataLink::setUpdatePending(bool pending) {
@@ -115,7 +142,10 @@ void DataSource::setDataSet(DataSet* d) {
     if (d == dataSet_) return;
     if (dataSet_) dataSet_->detachSource(this);
     // What the links showed was of the dataset that goes.
-    for (DataLink* l : links_) l->shownField_ = nullptr;
+    for (DataLink* l : links_) {
+        l->shownField_ = nullptr;
+        l->stopWaiting();
+    }
     dataSet_ = d;
     hearingValid_ = false;
     if (dataSet_) dataSet_->attachSource(this);
@@ -169,6 +199,8 @@ void DataSource::removeLink(DataLink* l) {
     const auto before = links_.size();
     std::erase(links_, l);
     if (links_.size() != before) {
+        if (l->countedWaiting_) --waitingLinks_;
+        l->countedWaiting_ = false;
         pendingLinks_ -= l->updatePending_ ? 1 : 0;
         editingLinks_ -= l->hearsEditing_ ? 1 : 0;
     }
@@ -255,8 +287,13 @@ void DataSource::tellLinks(DataEvent e, Field* f) {
     if (e == DataEvent::DataSetChanged || e == DataEvent::Scrolled || e == DataEvent::RecordChanged) {
         // A scroll, a change of the rows as a whole or a write of a field
         // passes by the links that show a value it leaves stored as it was
-        // (a field written with the value it had): the row is found once, and
-        // again after each link told (its handler may have moved the dataset).
+        // (a field written with the value it had) and those that show what
+        // they hear only when looked at: the row is found once, and again
+        // after each link told (its handler may have moved the dataset).
+        // Every link waits to show what it hears: none is looked at.
+        if (&current == &links_ && waitingToken_ && waitingLinks_ == static_cast<int>(n) &&
+            *waitingToken_ == waitingValue_)
+            return;
         std::size_t i = 0;
         while (i < n) {
             DataSet::StoredRow stored;
@@ -266,9 +303,10 @@ void DataSource::tellLinks(DataEvent e, Field* f) {
                 version = dataSet_->fieldsVersion();
             }
             if (linksRemoved_ == removed) {
-                while (i < n && links[i]->showsStored(stored, version)) ++i;
+                while (i < n && (links[i]->passesLater() || links[i]->showsStored(stored, version))) ++i;
             } else {
-                while (i < n && (gone(links[i]) || links[i]->showsStored(stored, version))) ++i;
+                while (i < n && (gone(links[i]) || links[i]->passesLater() ||
+                                  links[i]->showsStored(stored, version))) ++i;
             }
             if (i == n) break;
             links[i++]->dispatch(e, f);

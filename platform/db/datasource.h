@@ -36,6 +36,9 @@ public:
     bool edit();
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool r) { readOnly_ = r; }
+    // The link's party shows what it heard only when it is next looked at
+    // (see setShowsLater).
+    bool showsLater() const { return showsLater_; }
 
 protected:
     // Whether a change of the field `f` of the current row concerns this link
@@ -54,7 +57,18 @@ protected:
     // event of its own (onGetText). nullptr (or forgetShownValue): the link
     // shows more than a value now, and hears every event again.
     void showsValueOf(const Field* f);
-    void forgetShownValue() { shownField_ = nullptr; }
+    void forgetShownValue() {
+        shownField_ = nullptr;
+        stopWaiting();
+    }
+    // The link's party was told that what it shows changed and makes it only
+    // when it is next looked at, from the rows as they are then: until it
+    // shows again (showsValueOf, forgetShownValue), a scroll, a change of the
+    // rows as a whole or a write of a field passes the link by (it would
+    // only learn again that it waits), while `*token` (when given: something
+    // the party's choice hangs on) keeps the value it has now. Any other
+    // event still reaches it.
+    void setShowsLater(const std::uint64_t* token);
     // Whether the link may have a value to hand to its field (updateData);
     // while false, UpdateRecord passes it by. True unless the link says.
     void setUpdatePending(bool pending);
@@ -78,6 +92,10 @@ private:
     void dispatchState(bool editing, bool active);
     // What showsValueOf left is still stored in `row` (of the dataset whose
     // fields are at `fieldsVersion`).
+    // setShowsLater's condition still holds.
+    bool passesLater() const { return showsLater_ && (!laterToken_ || *laterToken_ == laterValue_); }
+    // The link waits no more (its source counts it no more).
+    void stopWaiting();
     bool showsStored(const DataSet::StoredRow& row, std::uint64_t fieldsVersion) const {
         return shownField_ && shownVersion_ == fieldsVersion && !shownField_->onGetText &&
                row.holds(shownIndex_, shownKind_, shownBits_, shownChars_);
@@ -88,6 +106,10 @@ private:
     bool wasActive_ = false;
     bool updatePending_ = true;
     bool hearsEditing_ = true;
+    bool showsLater_ = false;
+    bool countedWaiting_ = false;   // among the source's waitingLinks_
+    const std::uint64_t* laterToken_ = nullptr;
+    std::uint64_t laterValue_ = 0;
     // showsValueOf's record: the field and its value as it was stored.
     const Field* shownField_ = nullptr;
     int shownIndex_ = 0;
@@ -157,6 +179,12 @@ private:
     std::uint64_t linksRemoved_ = 0;   // counts removals, so a dispatch skips its checks while none happen
     int pendingLinks_ = 0;             // links with updatePending_
     int editingLinks_ = 0;             // links with hearsEditing_
+    // Links that wait to show (setShowsLater) on waitingToken_ at the value
+    // waitingValue_: while all of them do, a scroll or a change of the rows
+    // passes every link by without a look at each.
+    int waitingLinks_ = 0;
+    const std::uint64_t* waitingToken_ = nullptr;
+    std::uint64_t waitingValue_ = 0;
     bool activeTold_ = false;          // the open state every link was last told
     // linksHearing's lists, good for the dataset, its fields' version and the
     // links as they were when they were made.

@@ -138,10 +138,14 @@ protected:
     virtual void notification(Component* c, Operation op);
     // Runs before the destructor, while the whole object is alive.
     virtual void beforeDestruction();
-    // Tells every observer that `property` changed.
+    // Tells every observer that `property` changed (nobody while quiet).
     void changed(Property property) {
-        if (!observers_.empty()) tellObservers(property);
+        if (!observers_.empty() && !quiet_) tellObservers(property);
     }
+    // While quiet, changed() tells nobody: the component makes state its
+    // observers were told of already (a text made when it is first read).
+    bool quiet() const { return quiet_; }
+    void setQuiet(bool q) { quiet_ = q; }
     // Assigns and notifies when the value differs. Returns whether it changed.
     template <class T, class V>
     bool assign(T& field, V&& value, Property property) {
@@ -166,6 +170,7 @@ private:
     void* peer_ = nullptr;
     bool destroying_ = false;
     bool destroyStepsRun_ = false;
+    bool quiet_ = false;
     std::shared_ptr<bool> alive_;
 };
 

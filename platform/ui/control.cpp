@@ -69,7 +69,30 @@ bool Control::effectiveEnabled() const {
     return true;
 }
 
+void Control::setTextStale() {
+    if (textStale_) return;
+    textStale_ = true;
+    changed(prop::Text);
+}
+
+void Control::makeStaleText() const {
+    // A reader of a const control makes what it would have read had the
+    // text been set when its source changed.
+    auto* self = const_cast<Control*>(this);
+    self->textStale_ = false;
+    const bool wasQuiet = self->quiet();
+    self->setQuiet(true);
+    try {
+        self->makeText();
+    } catch (...) {
+        self->setQuiet(wasQuiet);
+        throw;
+    }
+    self->setQuiet(wasQuiet);
+}
+
 void Control::setText(const std::string& t) {
+    freshenText();
     if (t == text_) return;
     text_ = t;
     changed(prop::Text);

@@ -51,10 +51,20 @@ public:
     // Caption and Text are one property (notified as "Text"). caption() is
     // what the control shows; text() is the value (they differ only where a
     // control formats its value, as the masked edits do).
-    const std::string& caption() const { return text_; }
+    const std::string& caption() const {
+        freshenText();
+        return text_;
+    }
     void setCaption(const std::string& c) { setText(c); }
-    virtual std::string text() const { return text_; }
+    virtual std::string text() const {
+        freshenText();
+        return text_;
+    }
     virtual void setText(const std::string& t);
+    // The text waits to be made until it is next read (a data-aware control
+    // told that its field changed): caption(), text() and every other reader
+    // of it make it first.
+    bool textStale() const { return textStale_; }
 
     const std::string& hint() const { return hint_; }
     void setHint(const std::string& h) { assign(hint_, h, prop::Hint); }
@@ -133,6 +143,18 @@ protected:
     void notification(Component* c, Operation op) override;
     // The text changed (programmatically or by the user); edits fire OnChange here.
     virtual void textChanged() {}
+    // Leaves the text to be made when it is next read (makeText); the
+    // observers hear "Text" now, once until it is made.
+    void setTextStale();
+    // Forgets that the text waits (its maker is about to set it itself).
+    void dropTextStale() { textStale_ = false; }
+    // Makes a waiting text now; every reader of text_ calls it first.
+    void freshenText() const {
+        if (textStale_) makeStaleText();
+    }
+    // Sets the text that waited (through setText, as when it is shown at
+    // once); the observers, told already, hear nothing meanwhile.
+    virtual void makeText() {}
     // Lets the form drop the focus from this control (or from one it contains).
     void releaseFocus();
 
@@ -142,6 +164,8 @@ protected:
 
 private:
     friend class WinControl;
+    void makeStaleText() const;
+    bool textStale_ = false;
     WinControl* parent_ = nullptr;
     std::string hint_;
     bool showHint_ = false;

@@ -18,7 +18,7 @@ CustomMaskEdit::CustomMaskEdit(Component* owner) : CustomEdit(owner) {}
 
 void CustomMaskEdit::setEditMask(const std::string& m) {
     if (m == mask_.source()) return;
-    std::string value = maskedText();
+    std::string value = maskedText();   // a waiting text is made first
     mask_ = EditMask(m);
     changed(prop::EditMask);
     text_.clear();
@@ -26,16 +26,23 @@ void CustomMaskEdit::setEditMask(const std::string& m) {
     if (isMasked() && text_.empty()) Control::setText(toU8(mask_.format(U"", mask_.blank())));
 }
 
-std::string CustomMaskEdit::editText() const { return text_; }
+std::string CustomMaskEdit::editText() const {
+    freshenText();
+    return text_;
+}
 
 void CustomMaskEdit::setEditText(const std::string& t) { CustomEdit::setText(t); }
 
 std::string CustomMaskEdit::maskedText() const {
+    freshenText();
     if (!isMasked()) return text_;
     return toU8(mask_.unformat(toU32(text_)));
 }
 
-bool CustomMaskEdit::complete() const { return !isMasked() || mask_.complete(toU32(text_)); }
+bool CustomMaskEdit::complete() const {
+    freshenText();
+    return !isMasked() || mask_.complete(toU32(text_));
+}
 
 void CustomMaskEdit::validateEdit() const {
     if (!complete()) throw core::Exception("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações");
@@ -51,6 +58,7 @@ void CustomMaskEdit::setText(const std::string& t) {
 }
 
 std::u32string CustomMaskEdit::cells() const {
+    freshenText();
     std::u32string c = toU32(text_);
     if (c.size() < mask_.cells().size()) {
         std::u32string full = mask_.format(U"", mask_.blank());

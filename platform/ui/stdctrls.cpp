@@ -173,6 +173,7 @@ CustomEdit::CustomEdit(Component* owner) : WinControl(owner) {
 
 void CustomEdit::setCharCase(CharCase c) {
     if (!assign(charCase_, c, prop::CharCase)) return;
+    freshenText();
     if (c != CharCase::Normal) setText(applyCharCase(text_));
 }
 
@@ -184,7 +185,10 @@ std::string CustomEdit::applyCharCase(const std::string& s) const {
     }
 }
 
-int CustomEdit::textLength() const { return static_cast<int>(core::utf16Length(text_)); }
+int CustomEdit::textLength() const {
+    freshenText();
+    return static_cast<int>(core::utf16Length(text_));
+}
 
 void CustomEdit::setSelStart(int s) {
     s = std::clamp(s, 0, textLength());
@@ -202,11 +206,13 @@ void CustomEdit::setSelLength(int n) {
 }
 
 std::string CustomEdit::selText() const {
+    freshenText();
     std::u16string u = core::toUtf16(text_);
     return core::toUtf8(u.substr(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_)));
 }
 
 void CustomEdit::setSelText(const std::string& s) {
+    freshenText();
     std::u16string u = core::toUtf16(text_);
     std::u16string ins = core::toUtf16(s);
     u.replace(static_cast<std::size_t>(selStart_), static_cast<std::size_t>(selLength_), ins);
@@ -224,6 +230,7 @@ void CustomEdit::selectAll() {
 }
 
 void CustomEdit::setText(const std::string& t) {
+    freshenText();
     if (t == text_) return;
     selStart_ = 0;
     selLength_ = 0;
@@ -312,6 +319,7 @@ void CustomMemo::linesChanged() {
         t += lines_[i];
     }
     changed(prop::Lines);
+    freshenText();
     if (t == text_) return;
     syncing_ = true;
     CustomEdit::setText(t);
@@ -511,6 +519,7 @@ void ComboBox::defaultKeyPress(KeyChar key) {
         }
         return;
     }
+    freshenText();
     std::u16string u = core::toUtf16(text_);
     if (key == 8) {
         if (u.empty()) return;

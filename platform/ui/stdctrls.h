@@ -263,8 +263,14 @@ public:
     bool modified() const { return modified_; }
     void setModified(bool v) { modified_ = v; }
 
-    int selStart() const { return selStart_; }
-    int selLength() const { return selLength_; }
+    int selStart() const {
+        freshenText();
+        return selStart_;
+    }
+    int selLength() const {
+        freshenText();
+        return selLength_;
+    }
     // Puts the caret at `s` (UTF-16 units) with nothing selected. Virtual so
     // that edits with a caret of their own (masked edits) can follow it.
     virtual void setSelStart(int s);
@@ -316,8 +322,14 @@ class CustomMemo : public CustomEdit {
 public:
     explicit CustomMemo(Component* owner = nullptr);
     // The lines; Text is the lines joined by line breaks.
-    Strings& lines() { return lines_; }
-    const Strings& lines() const { return lines_; }
+    Strings& lines() {
+        freshenText();
+        return lines_;
+    }
+    const Strings& lines() const {
+        freshenText();
+        return lines_;
+    }
     void setLines(const Strings& l) { lines_ = l; }
     bool wantReturns() const { return wantReturns_; }
     void setWantReturns(bool v) { assign(wantReturns_, v, prop::WantReturns); }

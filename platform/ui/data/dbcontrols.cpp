@@ -57,6 +57,15 @@ bool inValueList(const std::string& list, const std::string& text) {
 
 // ---------------------------------------------------------------- FieldDataLink
 
+void showWaitingControls(db::DataSet& ds) {
+    std::vector<FieldDataLink*> waiting;
+    for (db::DataSource* s : ds.dataSources())
+        for (db::DataLink* l : s->links())
+            if (l->showsLater())
+                if (auto* f = dynamic_cast<FieldDataLink*>(l)) waiting.push_back(f);
+    for (FieldDataLink* f : waiting) f->showNow();
+}
+
 void FieldDataLink::setFieldName(const std::string& name) {
     if (name == fieldName_) return;
     fieldName_ = name;
@@ -132,6 +141,8 @@ void FieldDataLink::updateData() {
 // ---------------------------------------------------------------- DBEdit
 
 DBEdit::DBEdit(Component* owner) : DataEdit<CustomMaskEdit>(owner) {}
+
+bool DBEdit::boundTo(db::Field* f) const { return (f ? f->editMask() : std::string()) == editMask(); }
 
 void DBEdit::fieldBound(db::Field* f) {
     // The edit takes the field's edit mask, as the platform's does.
@@ -229,6 +240,7 @@ DBText::DBText(Component* owner) : Label(owner) {
     // A field's text shows as stored: an "&" in it is no accelerator.
     setShowAccelChar(false);
     link_.onDataChange = [this] { dataChange(); };
+    link_.onShowNow = [this] { freshenText(); };
 }
 
 void DBText::setDataSource(db::DataSource* s) {
@@ -243,7 +255,27 @@ void DBText::setDataField(const std::string& f) {
 
 void DBText::dataChange() {
     db::Field* f = link_.field();
-    setCaption(f ? f->displayText() : std::string());
+    // The display text is made when it is next read, unless the field's own
+    // text event makes it (that runs when the field changes, as it did).
+    if (!f || !f->onGetText) {
+        link_.showLater();
+        setTextStale();
+        return;
+    }
+    dropTextStale();
+    link_.showing(false);
+    setCaption(f->displayText());
+}
+
+void DBText::makeText() {
+    db::Field* f = link_.field();
+    try {
+        setCaption(f ? f->displayText() : std::string());
+    } catch (...) {
+        link_.showing(false);
+        throw;
+    }
+    link_.showing(true);
 }
 
 // ---------------------------------------------------------------- DBCheckBox

@@ -69,6 +69,15 @@ public:
         if (valueOnly && !modified_) showsValueOf(field());
         else forgetShownValue();
     }
+    // The control shows the field when it is next looked at (its text is
+    // made then): until it shows it (showing), a scroll, a post or a write
+    // passes the link by.
+    void showLater() { setShowsLater(&ui::detail::handlerChanges); }
+    // A control that waits shows the field now (onShowNow): the rows are
+    // about to be read in place, when the fields would read another row.
+    void showNow() {
+        if (showsLater() && onShowNow) onShowNow();
+    }
 
     std::function<void()> onDataChange;      // show the field's value
     // The dataset entered or left edit (heard once the link is bound, or its
@@ -76,6 +85,7 @@ public:
     std::function<void()> onEditingChange;
     std::function<void()> onUpdateData;      // write the control's value into the field
     std::function<void()> onActiveChange;    // the dataset opened or closed
+    std::function<void()> onShowNow;         // make what waits to be shown (see showLater)
 
 protected:
     bool hearsField(const db::Field* f) const override { return f == field(); }
@@ -122,6 +132,7 @@ public:
     explicit DataEdit(Component* owner) : Base(owner) {
         link_.onDataChange = [this] { dataChange(); };
         link_.onUpdateData = [this] { updateData(); };
+        link_.onShowNow = [this] { this->freshenText(); };
     }
 
     void setDataSource(db::DataSource* s) override {
@@ -179,6 +190,11 @@ protected:
     virtual void textToField(db::Field& f) { f.setText(this->text()); }
     // Follows a field's presentation (edit masks) when the field is (re)bound.
     virtual void fieldBound(db::Field* /*f*/) {}
+    // Whether fieldBound would change nothing.
+    virtual bool boundTo(db::Field* /*f*/) const { return true; }
+    // Whether the control may make its text when it is next read rather than
+    // at each change of its field (its text is then one string of the field).
+    virtual bool showsFieldLater() const { return true; }
 
     bool canEdit() const override {
         if (!Base::canEdit()) return false;
@@ -204,6 +220,9 @@ protected:
         Base::keyDown(key, shift);
     }
     void change() override {
+        // A text made for its first reader was changed when the field was:
+        // no OnChange came then, none comes now.
+        if (making_) return;
         if (!loading_ && bound()) link_.modified();
         Base::change();
     }
@@ -212,6 +231,18 @@ protected:
 
     void dataChange() {
         db::Field* f = link_.field();
+        // Out of focus, with nothing to tell (no OnChange, a field with no
+        // text event of its own, the same mask), the display text is made
+        // when it is next read: a loop over the rows formats nothing nobody
+        // looks at.
+        if (!focusedText_ && !loading_ && !this->OnChange && showsFieldLater() && boundTo(f) &&
+            (!f || !f->onGetText)) {
+            this->setModified(false);
+            link_.showLater();
+            this->setTextStale();
+            return;
+        }
+        this->dropTextStale();
         fieldBound(f);
         // Focused and editable (the control as well as its field): the edit
         // text; otherwise, a read-only edit among them, the display text.
@@ -238,9 +269,25 @@ protected:
         textToField(*f);
         this->setModified(false);
     }
+    // The display text that waited, as dataChange shows it out of focus.
+    void makeText() override {
+        db::Field* f = link_.field();
+        loading_ = making_ = true;
+        try {
+            fieldBound(f);
+            Base::setText(f ? fieldToText(*f, false) : std::string());
+        } catch (...) {
+            loading_ = making_ = false;
+            link_.showing(false);
+            throw;
+        }
+        loading_ = making_ = false;
+        link_.showing(true);
+    }
 
     bool loading_ = false;
     bool focusedText_ = false;
+    bool making_ = false;
 };
 
 class DBEdit : public DataEdit<CustomMaskEdit> {
@@ -251,6 +298,7 @@ public:
 protected:
     void textToField(db::Field& f) override;
     void fieldBound(db::Field* f) override;
+    bool boundTo(db::Field* f) const override;
     // A masked edit lays the field's value into its mask itself, so it takes
     // the value, not the display text that the field has masked already.
     std::string fieldToText(db::Field& f, bool editing) const override;
@@ -264,6 +312,8 @@ public:
 protected:
     std::string fieldToText(db::Field& f, bool editing) const override;
     void textToField(db::Field& f) override;
+    // The lines follow the text as it is set.
+    bool showsFieldLater() const override { return false; }
 };
 
 // The data-aware date edit (dd/mm/yyyy): a Null field shows empty, an empty
@@ -326,6 +376,9 @@ public:
     explicit DBText(Component* owner = nullptr);
     void setDataSource(db::DataSource* s) override;
     void setDataField(const std::string& f) override;
+
+protected:
+    void makeText() override;
 
 private:
     void dataChange();
@@ -533,6 +586,10 @@ private:
     Picture picture_;
     bool stretch_ = false, center_ = true, readOnly_ = false;
 };
+
+// Every control on a field of the dataset that waits to show it shows it now
+// (before its rows are read in place, when the fields read other rows).
+void showWaitingControls(db::DataSet& ds);
 
 // The first entry of a ';'-separated value list.
 std::string firstValue(const std::string& list);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "db/memtable.h"
 #include "ui/application.h"
+#include "ui/data/rows.h"
 #include "ui/form.h"
 #include "ui/testing/scripted_backend.h"
 
@@ -441,6 +442,120 @@ TEST_F(DataControls, TextAndComboFollowTheirFields) {
     table.close();
     EXPECT_EQ(t->caption(), "");
     EXPECT_EQ(c->text(), "");
+}
+
+// The controls make their texts when they are read, not at each change of
+// the rows: whatever reads them after a change (the control's own getters,
+// the edit's selection, a masked edit's texts) finds the current row's text.
+TEST_F(DataControls, EveryReaderOfAControlFindsTheCurrentRowsText) {
+    struct Caso {
+        const char* passo;
+        void (*faz)(DataControls&);
+        const char* nome;    // the NOME edit and text
+        const char* valor;   // the VALOR calculator edit (",0.00")
+    };
+    const Caso casos[] = {
+        {"next", [](DataControls& t) { t.table.next(); }, "BETA", "2,00"},
+        {"prior", [](DataControls& t) { t.table.prior(); }, "ACME", "10,50"},
+        {"field written",
+         [](DataControls& t) {
+             t.table.edit();
+             t.table.fieldByName("NOME").setAsString("GAMA");
+             t.table.fieldByName("VALOR").setAsFloat(1234.5);
+         },
+         "GAMA", "1.234,50"},
+        {"posted", [](DataControls& t) { t.table.post(); }, "GAMA", "1.234,50"},
+        {"edited and cancelled",
+         [](DataControls& t) {
+             t.table.edit();
+             t.table.fieldByName("NOME").setAsString("DELTA");
+             t.table.cancel();
+         },
+         "GAMA", "1.234,50"},
+        {"closed", [](DataControls& t) { t.table.close(); }, "", ""},
+        {"opened", [](DataControls& t) { t.table.open(); }, "ACME", "10,50"},
+    };
+    auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
+    auto* t = bound<ui::data::DBText>("DBText1", "NOME");
+    auto* v = bound<ui::data::CxDBCalcEdit>("cxDBCalcEdit1", "VALOR");
+    v->setDisplayFormat(",0.00");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.passo);
+        c.faz(*this);
+        // The selection and the length come first: they too are of the new text.
+        EXPECT_EQ(e->selStart(), 0);
+        EXPECT_EQ(e->textLength(), static_cast<int>(std::string(c.nome).size()));
+        EXPECT_EQ(e->editText(), c.nome);
+        EXPECT_EQ(e->caption(), c.nome);
+        EXPECT_EQ(e->text(), c.nome);
+        EXPECT_EQ(t->caption(), c.nome);
+        EXPECT_EQ(v->text(), c.valor);
+    }
+}
+
+// A grid reading other rows in place makes the fields read those rows for a
+// while: a control that waits to show its field shows the current row's,
+// whether it is read during the reading or after it.
+TEST_F(DataControls, RowsReadInPlaceLeaveAWaitingControlOnTheCurrentRow) {
+    auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
+    auto* t = bound<ui::data::DBText>("DBText1", "NOME");
+    table.next();
+    std::string lido, rotulo, campo;
+    ASSERT_TRUE(ui::data::readDisplayRow(table, 1, [&] {
+        campo = table.fieldByName("NOME").asString();
+        lido = e->text();
+        rotulo = t->caption();
+    }));
+    EXPECT_EQ(campo, "ACME");
+    EXPECT_EQ(lido, "BETA");
+    EXPECT_EQ(rotulo, "BETA");
+    EXPECT_EQ(e->text(), "BETA");
+    EXPECT_EQ(t->caption(), "BETA");
+}
+
+// What follows a control (the renderer's peer, which shows the text when it
+// comes) hears "Text" once per change after the text it read, and reads the
+// new text then; the text made for it tells nobody again.
+TEST_F(DataControls, AnObserverHearsEachChangeOnceAndReadsTheNewText) {
+    auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
+    struct Sonda : ui::Observer {
+        ui::data::DBEdit* edit = nullptr;
+        std::vector<std::string> vistos;
+        void propertyChanged(ui::Component&, ui::Property p) override {
+            if (p == ui::prop::Text) vistos.push_back(edit->text());
+        }
+    } sonda;
+    sonda.edit = e;
+    e->addObserver(&sonda);
+    EXPECT_EQ(e->text(), "ACME");
+    table.next();
+    table.edit();
+    table.fieldByName("NOME").setAsString("GAMA");
+    table.post();
+    table.prior();
+    e->removeObserver(&sonda);
+    EXPECT_EQ(sonda.vistos, (std::vector<std::string>{"BETA", "GAMA", "ACME"}));
+}
+
+// A field that takes a mask, or another dataset under the source, while a
+// control waits: the control shows the field as it is bound then.
+TEST_F(DataControls, AWaitingControlFollowsAMaskOrADatasetThatCameMeanwhile) {
+    auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
+    table.edit();
+    table.fieldByName("NOME").setAsString("5133");
+    table.fieldByName("NOME").setEditMask("(99) 9999-9999;0;_");
+    EXPECT_EQ(e->editText(), "(51) 33__-____");
+    table.cancel();
+    table.fieldByName("NOME").setEditMask("");
+    db::MemTable outra{"Q_Outra"};
+    outra.addFieldDef("NOME", db::FieldType::String, 40);
+    outra.setRows({{Variant("OUTRA")}});
+    outra.open();
+    table.next();
+    source.setDataSet(&outra);
+    EXPECT_EQ(e->text(), "OUTRA");
+    source.setDataSet(&table);
+    EXPECT_EQ(e->text(), "BETA");
 }
 
 TEST_F(DataControls, ClassNamesAreThePlatforms) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/data/dbcontrols.h"
+
 namespace ui::data {
 namespace {
 
@@ -19,6 +21,8 @@ bool readRecord(db::DataSet& ds, int recNo, const std::function<void()>& fn) {
         fn();
         return true;
     }
+    // What waits to be shown is of the current row.
+    showWaitingControls(ds);
     ReadingScope reading;
     ds.peekRow(recNo, fn);
     return true;

@@ -100,6 +100,11 @@ public:
     // True while the peer writes into its widget (the widget's signals are
     // then not user actions).
     bool syncing() const { return syncing_ > 0; }
+    // The control's text changed while its widget was hidden and is left to
+    // be made (see ui::Control::textStale) until the widget is shown or
+    // painted; then showWaitingText shows it.
+    bool textWaiting() const { return textWaiting_; }
+    void showWaitingText();
 
 protected:
     void setWidget(QWidget* w);
@@ -132,6 +137,7 @@ private:
     QPointer<QObject> hook_;
     int syncing_ = 0;
     bool detached_ = false;
+    bool textWaiting_ = false;
 };
 
 using PeerFactory = std::function<std::unique_ptr<Peer>(Renderer&, ui::Component&)>;
@@ -202,6 +208,7 @@ private:
     void unregisterWidget(QWidget* w);
     bool keyEvent(Peer& p, class QKeyEvent* e);
 
+    int waitingTexts_ = 0;   // peers whose textWaiting()
     std::unordered_map<const ui::Component*, std::unique_ptr<Peer>> peers_;
     std::unordered_map<const QWidget*, Peer*> widgets_;
     std::unordered_map<ui::Timer*, std::unique_ptr<class QTimer>> timers_;

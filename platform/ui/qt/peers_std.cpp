@@ -613,6 +613,7 @@ public:
         bool all = p.empty();
         quietly([&] {
             if (all || p == prop::Text || p == prop::EditMask || p == prop::Selection) {
+                edit_.caption();   // a text that waits is made first (it may take the field's mask)
                 QString shown = toQString(masked_ && masked_->isMasked() ? masked_->editText() : edit_.text());
                 if (w_->text() != shown) w_->setText(shown);
                 int start = edit_.selStart(), len = edit_.selLength();

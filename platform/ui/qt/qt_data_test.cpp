@@ -887,6 +887,43 @@ TEST_F(DataScreen, ThePictureFollowsTheRecord) {
     EXPECT_EQ(centre(), QColor(Qt::red));
 }
 
+// Edits and texts on a hidden panel follow the rows without being drawn:
+// once the panel shows, or the hidden widget is drawn into a picture, each
+// shows the current row's field.
+TEST_F(DataScreen, HiddenDataControlsShowTheCurrentRowWhenTheyAreShown) {
+    auto* painel = add<ui::Panel>("Painel");
+    painel->setBounds(8, 8, 400, 60);
+    auto* e = add<data::DBEdit>("DBEdit_Fornecedor", painel);
+    e->setBounds(8, 8, 240, 21);
+    e->setDataSource(&source);
+    e->setDataField("FORNECEDOR");
+    auto* t = add<data::DBText>("DBText_Fornecedor", painel);
+    t->setBounds(8, 34, 240, 17);
+    t->setDataSource(&source);
+    t->setDataField("FORNECEDOR");
+    show();
+    auto* edit = qobject_cast<QLineEdit*>(ui::qt::widgetOf(*e));
+    auto* label = qobject_cast<QLabel*>(ui::qt::widgetOf(*t));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("ACME Indústria Ltda"));
+    painel->hide();
+    notas.next();
+    notas.next();
+    // Drawn while hidden (a picture of the widget): the current row.
+    EXPECT_FALSE(edit->isVisible());
+    edit->grab();
+    EXPECT_EQ(edit->text(), QStringLiteral("Comercial Silva"));
+    notas.next();
+    painel->show();
+    EXPECT_EQ(edit->text(), QStringLiteral("Distribuidora Norte"));
+    EXPECT_EQ(label->text(), QStringLiteral("Distribuidora Norte"));
+    // Shown, they follow at once again.
+    notas.next();
+    EXPECT_EQ(edit->text(), QStringLiteral("Elétrica Oeste"));
+    EXPECT_EQ(label->text(), QStringLiteral("Elétrica Oeste"));
+}
+
 // A data-bound text draws its field as stored: the "&" of "Borges & Filhos"
 // shows, it is no accelerator.
 TEST_F(DataScreen, ABoundTextDrawsAnAmpersandAsStored) {

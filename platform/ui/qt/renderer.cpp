@@ -205,6 +205,7 @@ Peer::Peer(Renderer& renderer, ui::Component& component)
 }
 
 Peer::~Peer() {
+    if (textWaiting_) --renderer_.waitingTexts_;
     if (!detached_) component_->removeObserver(this);
     if (hook_) delete hook_.data();
     if (widget_) {
@@ -345,8 +346,27 @@ QSize Peer::preferredSize(int width) const {
     return s;
 }
 
+void Peer::showWaitingText() {
+    if (!textWaiting_) return;
+    textWaiting_ = false;
+    --renderer_.waitingTexts_;
+    if (detached_ || !widget_) return;
+    sync(prop::Text);
+}
+
 void Peer::propertyChanged(ui::Component&, ui::Property property) {
     if (detached_ || !widget_) return;
+    // A text left to be made, of a hidden widget whose place does not hang on
+    // its text (a size of its own, no AutoSize), is made when the widget is
+    // shown or painted: a loop over the rows formats no hidden page.
+    if (property == prop::Text && control_ && control_->textStale() && !widget_->isVisible() &&
+        !control_->autoSize() && control_->width() > 0 && control_->height() > 0) {
+        if (!textWaiting_) {
+            textWaiting_ = true;
+            ++renderer_.waitingTexts_;
+        }
+        return;
+    }
     sync(property);
     if (!control_) return;
     bool geometry = property == prop::Bounds || property == prop::Align || property == prop::Visible ||
@@ -729,6 +749,21 @@ bool Renderer::eventFilter(QObject* o, QEvent* e) {
                     if (ref) ref->bringToFrontAndActivate();
                 });
             }
+        }
+        return false;
+    }
+    case QEvent::Show:
+    case QEvent::Paint: {
+        // A waiting text is shown before its widget is.
+        if (waitingTexts_ == 0) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        auto it = w ? widgets_.find(w) : widgets_.end();
+        if (it == widgets_.end() || !it->second->textWaiting()) return false;
+        Peer* p = it->second;
+        try {
+            application().dispatch(p->control(), [p] { p->showWaitingText(); });
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "velta-ui-qt: %s\n", ex.what());
         }
         return false;
     }

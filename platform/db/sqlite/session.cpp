@@ -1295,6 +1295,10 @@ Session Session::adopt(SessionHandle handle) {
 
 void Session::open(const std::string& path, SessionOptions options) {
     close();
+    // SQLite's memory statistics take a global lock on every allocation;
+    // nothing here reads them. Set before the library's first use.
+    static const bool memoryStatsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)memoryStatsOff;
     auto c = std::make_unique<Connection>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (options.create) {

@@ -1159,9 +1159,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     parametros(Q_TagsNFePagamentoCartao);
     Q_TagsNFePagamentoCartao.open();
     verificaCodigo(Q_TagsNFePagamentoCartao);
-    abreYB();
 
     if (!Q_TagsNFePagamentoCartao.isEmpty()) {
+        abreYB();
         parte(lista, Q_TagsNFePagamentoCartao, "YA");
         if (flag == "1" && saida && core::Clock::now() >= vigencia && !Q_Parte_YB.isEmpty()) blocoYB();
         return;

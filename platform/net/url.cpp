@@ -64,10 +64,28 @@ std::string CodificaURL(std::string_view texto) {
         const auto b = static_cast<unsigned char>(texto[i]);
         if (b < 0x80) {
             if (b == 0) break;
-            const char c = kTabela.copia[b];
-            if (c) saida[o++] = c;
-            else o = AcrescentaByte(saida, o, b);
-            ++i;
+            // A run of ASCII bytes is written through a pointer of its own
+            // (the room for three characters a byte is there already).
+            char* p = saida.data() + o;
+            const char* const inicio = p;
+            const auto* t = reinterpret_cast<const unsigned char*>(texto.data());
+            const std::size_t fim = texto.size();
+            std::size_t k = i;
+            for (; k < fim; ++k) {
+                const unsigned char a = t[k];
+                if (a >= 0x80 || a == 0) break;
+                const char c = kTabela.copia[a];
+                if (c) {
+                    *p++ = c;
+                } else {
+                    p[0] = '%';
+                    p[1] = kHex[a >> 4];
+                    p[2] = kHex[a & 0x0F];
+                    p += 3;
+                }
+            }
+            o += static_cast<std::size_t>(p - inicio);
+            i = k;
         } else if (const std::size_t n = Sequencia(texto, i)) {
             for (std::size_t k = 0; k < n; ++k) o = AcrescentaByte(saida, o, static_cast<std::uint8_t>(texto[i + k]));
             i += n;

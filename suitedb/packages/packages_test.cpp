@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "suitedb/packages/inconsistencia.h"
 #include "suitedb/packages/replicacao.h"
+#include "suitedb/documentos.h"
 #include "suitedb/suitedb.h"
 
 namespace {
@@ -187,6 +188,42 @@ TEST_F(Packages, DueDateReleaseAnswersForTheReleasedTitleOnly) {
         EXPECT_EQ(s.selectValue(sql, {c.empresa, c.fornecedor, c.numero, c.usuario, Variant::dateTime(c.vencimento)}).toInt(),
                   c.expected)
             << c.numero << " " << c.usuario;
+}
+
+// The emission form on a note: a note in typing takes the form's digit in
+// its key (position 35) with the key's new check digit; a key that carries
+// the digit already, a note past typing and a key that is not 44 digits keep
+// their key.
+TEST_F(Packages, EmissionFormPutsItsDigitInTheKeyOfANoteInTyping) {
+    const std::string base = "3526121234567800019955001000000001100000001";   // 43 digits, form digit 1
+    const std::string normal = base + std::to_string(suitedb::digitoChaveAcesso(base));
+    std::string comQuatro43 = base;
+    comQuatro43[34] = '4';
+    const std::string comQuatro = comQuatro43 + std::to_string(suitedb::digitoChaveAcesso(comQuatro43));
+    struct Case { const char* situacao; std::string chave; int forma; std::string esperada; };
+    const Case cases[] = {
+        {"D", normal, 1, normal},                   // the digit already there: the key stays
+        {"D", normal, 4, comQuatro},                // another form: its digit and a new check digit
+        {"D", comQuatro, 1, normal},                // back to the normal form
+        {"P", normal, 4, normal},                   // a note past typing keeps its key
+        {"D", "35261212345678", 4, "35261212345678"},   // not a whole key
+        {"D", normal.substr(0, 43) + "X", 4, normal.substr(0, 43) + "X"},   // not all digits
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        s.execute("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO, CHAVE_ACESSO, "
+                  "FORMA_EMISSAO) VALUES (:1, 1, :2, :3, 1)",
+                  {id, std::string(c.situacao), c.chave});
+        s.execute("BEGIN VELTA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(p_id_nota => :1, p_forma_emissao => :2, "
+                  "p_justificativa => 'Sem internet'); END;",
+                  {id, c.forma});
+        const auto row = s.query("SELECT CHAVE_ACESSO, FORMA_EMISSAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                 {id})
+                             .rows.at(0);
+        EXPECT_EQ(row[0].toString(), c.esperada) << c.situacao << " " << c.chave << " " << c.forma;
+        EXPECT_EQ(row[1].toInt(), c.forma) << c.chave;
+    }
 }
 
 } // namespace

@@ -48,8 +48,11 @@ void registerNotaFiscal(db::sqlite::Session& s) {
                        for (char c : chave)
                            if (c < '0' || c > '9') return;
                        const std::string nova43 = chave.substr(0, 34) + forma + chave.substr(35, 8);
+                       const std::string nova = nova43 + std::to_string(digitoChaveAcesso(nova43));
+                       // A key that already carries the form's digit stays as it is.
+                       if (nova == chave) return;
                        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
-                                 {core::Variant(nova43 + std::to_string(digitoChaveAcesso(nova43))), ctx.arg(0)});
+                                 {core::Variant(nova), ctx.arg(0)});
                    });
     // A denied note: state G and the date of the denial.
     r.addProcedure("VELTA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE", {in("P_ID_NOTA")}, [](CallContext& ctx) {

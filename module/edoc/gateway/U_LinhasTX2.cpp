@@ -1,5 +1,7 @@
 #include "edoc/gateway/U_LinhasTX2.h"
 
+#include <algorithm>
+
 namespace ClienteEDoc {
 
 LinhasTX2::LinhasTX2(std::initializer_list<std::string_view> linhas) {
@@ -35,7 +37,10 @@ void LinhasTX2::acrescenta(const LinhasTX2& outras) {
         return;
     }
     const std::size_t base = texto_.size();
-    inicios_.reserve(inicios_.size() + outras.inicios_.size());
+    // The room grows as push_back grows it: a batch that takes note after
+    // note copies its starts a few times, not once a note.
+    const std::size_t precisa = inicios_.size() + outras.inicios_.size();
+    if (precisa > inicios_.capacity()) inicios_.reserve(std::max(precisa, 2 * inicios_.capacity()));
     for (const std::size_t i : outras.inicios_) inicios_.push_back(base + i);
     texto_.append(outras.texto_);
 }

@@ -787,8 +787,28 @@ double TGeradorNFe::empresaDe(int id_nota) const {
 
 void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
-    modelo_ = obterModeloDocumento(id_nota_, conexao_);
-    empresa_ = obterEmpresaNota(id_nota_, conexao_);
+    // What the blocks look up about the note, in one reading (the same
+    // values the lookups above give one by one: nothing the blocks read is
+    // written before the note's text is stored).
+    {
+        db::Query q;
+        prepara(q, "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,\n"
+                   "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL\n"
+                   "  FROM VELTA_NFE.NOTA_FISCAL N\n"
+                   "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
+                   "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
+                   " WHERE N.ID_NOTA_FISCAL = :id_nota");
+        q.paramByName("id_nota").setAsInteger(id_nota_);
+        q.open();
+        const auto texto = [&q](int i) { return q.isEmpty() || q.field(i).isNull() ? std::string() : q.field(i).asString(); };
+        modelo_ = core::trim(texto(0));
+        if (modelo_.empty()) modelo_ = "55";
+        empresa_ = q.isEmpty() || q.field(1).isNull() ? 0.0 : q.field(1).asFloat();
+        tipoDocumento_ = q.isEmpty() || q.field(2).isNull() ? -1 : q.field(2).asInteger();
+        cnpjIntermediador_ = texto(3);
+        perfilIntermediador_ = texto(4);
+    }
+    ambienteNFe_ = -1;
     // The blocks take the note's model and company read above until the
     // note is done, also when a block fails.
     struct EmCurso {
@@ -831,9 +851,12 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         Fecha f(Q_ParametrosNFe);
         Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresa_);
         Q_ParametrosNFe.open();
+        ambienteNFe_ = 1;
         if (!Q_ParametrosNFe.isEmpty()) {
             enviaHash = Q_ParametrosNFe.fieldByName("ENVIA_HASH_RESP_TECNICO").asInteger();
             idCSRT = Q_ParametrosNFe.fieldByName("ID_CSRT_RESP_TECNICO").asString();
+            if (!Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").isNull())
+                ambienteNFe_ = Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").asInteger();
         }
     }
     const std::string ambiente = ambienteCabecalho(tela_.rotuloAmbiente());
@@ -918,7 +941,10 @@ void TGeradorNFe::gerarTagsReferenciasNFe(Linhas& lista, int id_nota) {
 
 void TGeradorNFe::gerarTagsCobrancaNFe(Linhas& lista, int id_nota) {
     int ambienteNFe = 1;
-    {
+    // The note being built: its company's parameters as the header read them.
+    if (emCurso_ && id_nota == id_nota_ && ambienteNFe_ >= 0) {
+        ambienteNFe = ambienteNFe_;
+    } else {
         Fecha f(Q_ParametrosNFe);
         Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresaDe(id_nota));
         Q_ParametrosNFe.open();
@@ -1088,8 +1114,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
     const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
-    const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota, conexao_);
-    const bool saida = obterTipoDocumentoNota(id_nota, conexao_) == 1;
+    const bool daNota = emCurso_ && id_nota == id_nota_;
+    const std::string cnpjIntermediador = daNota ? cnpjIntermediador_ : obterCnpjIntermediador(id_nota, conexao_);
+    const bool saida = (daNota ? tipoDocumento_ : obterTipoDocumentoNota(id_nota, conexao_)) == 1;
 
     auto parametros = [&](db::Query& q) {
         q.paramByName("id_nota_fiscal").setAsInteger(id_nota);
@@ -1117,7 +1144,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         Q_Parte_YB.close();
         Q_Parte_YB.paramByName("ENVIOU_B25C").setAsString(flag);
         Q_Parte_YB.paramByName("CNPJ_INTERMED").setAsString(cnpjIntermediador);
-        if (!perfil) perfil = obterPerfilIntermediador(id_nota, conexao_);
+        if (!perfil) perfil = daNota ? perfilIntermediador_ : obterPerfilIntermediador(id_nota, conexao_);
         Q_Parte_YB.paramByName("ID_PERFIL").setAsString(*perfil);
         Q_Parte_YB.open();
     };
@@ -1132,9 +1159,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     parametros(Q_TagsNFePagamentoCartao);
     Q_TagsNFePagamentoCartao.open();
     verificaCodigo(Q_TagsNFePagamentoCartao);
-    abreYB();
 
     if (!Q_TagsNFePagamentoCartao.isEmpty()) {
+        abreYB();
         parte(lista, Q_TagsNFePagamentoCartao, "YA");
         if (flag == "1" && saida && core::Clock::now() >= vigencia && !Q_Parte_YB.isEmpty()) blocoYB();
         return;

@@ -151,6 +151,14 @@ private:
     bool comReferencias_ = true;
     std::string modelo_;
     double empresa_ = 0;
+    // The rest of what the blocks look up about the note while it is built,
+    // read with its model and company: its type (-1 when unknown), its
+    // category's intermediary, and the gateway environment of the company's
+    // NF-e parameters (-1 until the header reads them, 1 when they hold none).
+    int tipoDocumento_ = -1;
+    std::string cnpjIntermediador_;
+    std::string perfilIntermediador_;
+    int ambienteNFe_ = -1;
 };
 
 // One call: a builder of its own for the note.

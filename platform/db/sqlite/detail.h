@@ -112,7 +112,6 @@ struct Connection {
     // ORA-02091 until a rollback ends it.
     bool lost = false;
     std::vector<std::string> blockSavepoints;
-    int savepointSeq = 0;
     TranslationMap translations;      // Oracle texts
     TranslationMap rawTranslations;   // SQLite texts
     // The translation found last in each map: statements run in a loop find it
@@ -152,6 +151,10 @@ struct Connection {
     // Lets every open reader finish before a statement that is not a plain read.
     void finishOpenReaders();
     void exec(const std::string& sql);    // raw SQL without binds, errors mapped
+    // The same for one statement run again and again (a block's SAVEPOINT and
+    // RELEASE): prepared once and kept until the connection closes.
+    void execKept(const std::string& sql);
+    std::map<std::string, sqlite3_stmt*> kept;
     void retireAll();
 };
 

@@ -94,6 +94,7 @@ Connection::~Connection() {
     for (StatementImpl* r : openReaders) r->listed = false;   // statements outliving the connection
     retireAll();
     facade.reset();
+    for (auto& [sql, st] : kept) sqlite3_finalize(st);
     if (db) sqlite3_close_v2(db);
 }
 
@@ -114,6 +115,27 @@ void Connection::exec(const std::string& sql) {
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
     if (rc != SQLITE_OK) raiseFromSqlite(*this, rc, sql);
+}
+
+void Connection::execKept(const std::string& sql) {
+    finishOpenReaders();
+    sqlite3_stmt*& st = kept[sql];
+    if (!st) {
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            kept.erase(sql);
+            raiseFromSqlite(*this, rc, sql);
+        }
+    }
+    const int rc = sqlite3_step(st);
+    // (Reset once the failure's message has been read.)
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) raiseFromSqlite(*this, rc, sql);
 }
 
 StatementImpl::~StatementImpl() {
@@ -358,7 +380,7 @@ void beginWrite(Connection& c) {
 
 void openSavepoint(Connection& c, const std::string& name) {
     beginWrite(c);
-    c.exec("SAVEPOINT " + name);
+    c.execKept("SAVEPOINT " + name);
 }
 
 namespace {
@@ -952,7 +974,9 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
         break;
     }
     case Command::Block: {
-        std::string sp = "velta_block_" + std::to_string(++c.savepointSeq);
+        // Named by its depth: the blocks open at one time have names of their
+        // own, and a block run again finds its statements prepared.
+        std::string sp = "velta_block_" + std::to_string(c.blockSavepoints.size() + 1);
         openSavepoint(c, sp);
         c.blockSavepoints.push_back(sp);
         // Outside a transaction and outside other blocks the block's work is
@@ -987,7 +1011,7 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
         }
         c.blockSavepoints.pop_back();
         try {
-            c.exec("RELEASE " + sp);
+            c.execKept("RELEASE " + sp);
         } catch (...) {
             if (ownsTransaction()) rollbackQuietly(c);
             throw;
@@ -1295,6 +1319,10 @@ Session Session::adopt(SessionHandle handle) {
 
 void Session::open(const std::string& path, SessionOptions options) {
     close();
+    // SQLite's memory statistics take a global lock on every allocation;
+    // nothing here reads them. Set before the library's first use.
+    static const bool memoryStatsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)memoryStatsOff;
     auto c = std::make_unique<Connection>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     if (options.create) {

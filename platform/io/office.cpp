@@ -166,9 +166,6 @@ bool fillParagraph(const std::vector<pugi::xml_node>& nodes, const std::map<std:
 
 } // namespace
 
-const char* const kLibreOfficeMissing =
-    "O LibreOffice não está instalado: é ele que converte o documento em PDF para imprimir." "\r\n"
-    "Instale o pacote libreoffice-writer-nogui ou abra o documento e imprima-o pelo seu editor.";
 
 OfficeFormat officeFormat(const std::string& path) {
     Zip z = openZip(path, ZIP_RDONLY);

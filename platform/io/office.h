@@ -47,7 +47,11 @@ bool officeProgramShowsWindows(const std::string& program);
 // and when it did not convert, also when it took longer than
 // conversionLimitSeconds() (then it and what it started are killed).
 std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder);
-extern const char* const kLibreOfficeMissing;
+// (A constant of each file that includes this header: the library is linked
+// both into the host and into the module, and one global in both is two.)
+constexpr const char* kLibreOfficeMissing =
+    "O LibreOffice não está instalado: é ele que converte o documento em PDF para imprimir." "\r\n"
+    "Instale o pacote libreoffice-writer-nogui ou abra o documento e imprima-o pelo seu editor.";
 // The longest a conversion may take: VELTA_SOFFICE_LIMITE_SEGUNDOS (1 to 3600),
 // else 120 seconds.
 int conversionLimitSeconds();

@@ -52,9 +52,11 @@ public:
     void showForm(ui::Form&) override {}
     ui::ModalResult messageDialog(const ui::MessageRequest& r) override {
         ++mensagens;
+        ultima = r.text;
         return ui::NullBackend::messageDialog(r);
     }
     int mensagens = 0;
+    std::string ultima;   // the last message's text, named when the send went astray
 };
 
 struct Envio {
@@ -174,7 +176,9 @@ void BM_EnvioLoteNFe50(benchmark::State& state) {
         e.envio->enviarNFeFacade(e.tela->Q_NFeSelecionada);
     }
     if (e.autorizadas() != kNotas || e.janela->mensagens != mensagens) {
-        state.SkipWithError("the send did not authorise every note");
+        const std::string erro = "the send did not authorise every note (" + std::to_string(e.autorizadas()) +
+                                 " authorised; last message: " + e.janela->ultima + ")";
+        state.SkipWithError(erro.c_str());
         return;
     }
     state.counters["notes"] = kNotas;

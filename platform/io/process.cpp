@@ -20,7 +20,10 @@ extern char** environ;
 
 namespace io {
 
-int startProcess(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// Starts the program with the spawn attributes (none: the caller's group).
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const posix_spawnattr_t* attr) {
     if (program.empty()) throw core::Exception("Nenhum programa informado");
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -28,10 +31,16 @@ int startProcess(const std::string& program, const std::vector<std::string>& arg
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, attr, argv.data(), environ);
     if (rc != 0)
         throw core::Exception("Não foi possível executar o programa " + program + ": " + std::strerror(rc));
-    return static_cast<int>(pid);
+    return pid;
+}
+
+} // namespace
+
+int startProcess(const std::string& program, const std::vector<std::string>& args) {
+    return static_cast<int>(spawn(program, args, nullptr));
 }
 
 int waitProcess(int pid) {
@@ -51,21 +60,18 @@ int runProcess(const std::string& program, const std::vector<std::string>& args)
 }
 
 int runProcessFor(const std::string& program, const std::vector<std::string>& args, int limitMs) {
-    if (program.empty()) throw core::Exception("Nenhum programa informado");
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    try {
+        pid = spawn(program, args, &attr);
+    } catch (...) {
+        posix_spawnattr_destroy(&attr);
+        throw;
+    }
     posix_spawnattr_destroy(&attr);
-    if (rc != 0)
-        throw core::Exception("Não foi possível executar o programa " + program + ": " + std::strerror(rc));
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, limitMs));
     for (;;) {
         int status = 0;

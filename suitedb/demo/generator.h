@@ -134,6 +134,11 @@ long long gravarTituloDaNota(db::sqlite::Session& s, const core::Variant& empres
                              const std::string& numero, const core::Variant& emissao,
                              const core::Variant& vencimento, double valor, long long notaSaida,
                              const core::Variant& pedido = {});
+// The outgoing note (situation 'I', series 1) of the NF-e `idNota`, of its
+// number, date, customer, order and value, the NF-e tied to it, and its
+// receivable as gravarTituloDaNota writes it. Answers the note's sequence.
+long long gravarNotaSaidaDaNota(db::sqlite::Session& s, const core::Variant& empresa, long long numero, double dia,
+                                long long cliente, long long pedido, double valor, long long idNota);
 // The integrations of the demo (called by gerar last): the registry row of
 // the reclassification webhook and one reclassification of each kind.
 void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

@@ -54,16 +54,7 @@ void gravarNotaEmDigitacao(Session& s, int empresa, long long cliente, long long
               "NCM, CFOP, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, CST_ICMS) VALUES (:1, :2, 1, 'P100', "
               "'CORTE BOVINO RESFRIADO', '02013000', 5102, 'KG', 36, 42.2333, :3, '000')",
               {Variant(s.nextVal("VELTA_NFE.SQ_ITEM_NOTA")), Variant(id), Variant(valor)});
-    const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
-    s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_SAIDA, "
-              "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL, ID_NOTA_FISCAL) VALUES (:1, :2, :3, '1', :4, "
-              ":5, :6, 'I', :7, :8)",
-              {Variant(notaSaida), Variant(empresa), Variant(numero), Variant::dateTime(dia), Variant(cliente),
-               Variant(pedido), Variant(valor), Variant(id)});
-    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
-              {Variant(notaSaida), Variant(id)});
-    gravarTituloDaNota(s, Variant(empresa), Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
-                       Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
+    gravarNotaSaidaDaNota(s, Variant(empresa), numero, dia, cliente, pedido, valor, id);
 }
 
 namespace {

@@ -170,17 +170,7 @@ void gerarRastreabilidade(db::sqlite::Session& s, Contexto& c, const Opcoes& opc
                   "VALUES (:1, :2, 1, :3, 'PICANHA BOVINA RESFRIADA', '02013000', 5102, 'KG', :4, 62.9, :5, '000')",
                   {Variant(s.nextVal("VELTA_NFE.SQ_ITEM_NOTA")), Variant(id), Variant("ST" + std::to_string(produto)),
                    Variant(peso), Variant(valor)});
-        const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
-        s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
-                  "DATA_SAIDA, CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL, ID_NOTA_FISCAL) "
-                  "VALUES (:1, :2, :3, '1', :4, :5, :6, 'I', :7, :8)",
-                  {Variant(notaSaida), Variant(empresa), Variant(numero), Variant::dateTime(dia), Variant(cliente),
-                   Variant(pedido), Variant(valor), Variant(id)});
-        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
-                  {Variant(notaSaida), Variant(id)});
-        // Its receivable, collected like the demo's others.
-        gravarTituloDaNota(s, Variant(empresa), Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
-                           Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
+        gravarNotaSaidaDaNota(s, Variant(empresa), numero, dia, cliente, pedido, valor, id);
     }
 }
 

@@ -387,6 +387,22 @@ long long gravarTituloDaNota(Session& s, const Variant& empresa, const Variant& 
     return titulo;
 }
 
+long long gravarNotaSaidaDaNota(Session& s, const Variant& empresa, long long numero, double dia, long long cliente,
+                                long long pedido, double valor, long long idNota) {
+    const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+    s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_SAIDA, "
+              "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL, ID_NOTA_FISCAL) "
+              "VALUES (:1, :2, :3, '1', :4, :5, :6, 'I', :7, :8)",
+              {Variant(notaSaida), empresa, Variant(numero), Variant::dateTime(dia), Variant(cliente), Variant(pedido),
+               Variant(valor), Variant(idNota)});
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
+              {Variant(notaSaida), Variant(idNota)});
+    // Its receivable, collected like the demo's others.
+    gravarTituloDaNota(s, empresa, Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
+                       Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
+    return notaSaida;
+}
+
 } // namespace suitedb::demo
 
 namespace suitedb::demo {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -228,37 +229,38 @@ std::vector<std::string> officeMergeFileNames(const std::string& templatePath, i
     return names;
 }
 
+namespace {
+
+// The first folder of PATH holding a regular file of one of the names (empty: none).
+fs::path findInPath(std::initializer_list<const char*> names) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) continue;
+        for (const char* name : names) {
+            std::error_code ec;
+            fs::path candidate = fs::path(dir) / name;
+            if (fs::is_regular_file(candidate, ec)) return candidate;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 std::string libreOfficeProgram() {
     if (const char* own = std::getenv("VELTA_SOFFICE")) {
         std::string p = own;
         std::error_code ec;
         return !p.empty() && fs::is_regular_file(p, ec) ? p : std::string();
     }
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        for (const char* name : {"soffice", "libreoffice"}) {
-            std::error_code ec;
-            fs::path candidate = fs::path(dir) / name;
-            if (!dir.empty() && fs::is_regular_file(candidate, ec)) return candidate.string();
-        }
-    }
-    return {};
+    return findInPath({"soffice", "libreoffice"}).string();
 }
 
 bool officeProgramShowsWindows(const std::string& program) {
     std::error_code ec;
-    fs::path found;
-    if (program.find('/') != std::string::npos) {
-        found = program;
-    } else {
-        const char* path = std::getenv("PATH");
-        std::stringstream dirs(path ? path : "/usr/bin:/bin");
-        std::string dir;
-        while (found.empty() && std::getline(dirs, dir, ':'))
-            if (!dir.empty() && fs::is_regular_file(fs::path(dir) / program, ec)) found = fs::path(dir) / program;
-    }
+    const fs::path found = program.find('/') != std::string::npos ? fs::path(program) : findInPath({program.c_str()});
     if (found.empty()) return true;
     const fs::path folder = fs::canonical(found, ec).parent_path();
     if (ec || !fs::is_regular_file(folder / "soffice.bin", ec)) return true;

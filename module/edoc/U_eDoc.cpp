@@ -554,11 +554,23 @@ void TF_eDoc::exibirLog(const std::string& textoDado, ui::Color cor) {
     const std::string texto = cliente_ ? cliente_->ocultaSenha(textoDado) : textoDado;
     RichProgresso->addLine(texto, cor, cor == ui::clBlack ? ui::FontStyle::None : ui::FontStyle::Bold);
     if (RichProgresso->canFocus()) RichProgresso->setFocus();
-    if (!texto.empty() && paisSemControle())
+    if (!texto.empty() && semControleNoLog())
         ui::messageDlg("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\n" +
                            texto,
                        ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
     ui::application().processMessages();
+}
+
+bool TF_eDoc::semControleNoLog() {
+    if (paisDoLogFixo_ == 0) return paisSemControle();
+    if (!paisDoLog_) paisDoLog_ = paisSemControle();
+    return *paisDoLog_;
+}
+
+TF_eDoc::PaisDoLogFixo::PaisDoLogFixo(TF_eDoc& tela) : tela_(tela) { ++tela_.paisDoLogFixo_; }
+
+TF_eDoc::PaisDoLogFixo::~PaisDoLogFixo() {
+    if (--tela_.paisDoLogFixo_ == 0) tela_.paisDoLog_.reset();
 }
 
 void TF_eDoc::habilitarBotoes(bool habilitar, bool manterAuxiliares) {

@@ -230,6 +230,19 @@ public:
     // ---- Log, buttons, answers -----------------------------------------------------------
 
     void exibirLog(const std::string& texto, ui::Color cor) override;
+    // While one lives, the log's lines take the configuration's country as
+    // first read after it began, not read again for every line (a send
+    // writes lines for each of its notes).
+    class PaisDoLogFixo {
+    public:
+        explicit PaisDoLogFixo(TF_eDoc& tela);
+        ~PaisDoLogFixo();
+        PaisDoLogFixo(const PaisDoLogFixo&) = delete;
+        PaisDoLogFixo& operator=(const PaisDoLogFixo&) = delete;
+
+    private:
+        TF_eDoc& tela_;
+    };
     void habilitarBotoes(bool habilitar, bool manterAuxiliares) override;
     void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
                            int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) override;
@@ -534,6 +547,10 @@ private:
     void montaBotoes();
 
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
+    // The country's answer for the log while a PaisDoLogFixo lives (depth).
+    bool semControleNoLog();
+    int paisDoLogFixo_ = 0;
+    std::optional<bool> paisDoLog_;
     // The pages of the kinds (edoc/pages).
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
     std::unique_ptr<EDoc::NotasEDoc> notas_;

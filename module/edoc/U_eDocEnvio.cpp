@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -34,18 +36,15 @@ void aviso(const std::string& mensagem) {
     ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
 }
 
-std::vector<std::string> linhas(const std::string& t) {
+// The non-empty lines of a reply, split at every CR and LF.
+std::vector<std::string> linhas(std::string_view t) {
     std::vector<std::string> r;
-    std::string atual;
-    for (char c : t) {
-        if (c == '\n' || c == '\r') {
-            if (!atual.empty()) r.push_back(atual);
-            atual.clear();
-        } else {
-            atual += c;
-        }
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t fim = std::min(t.find('\n', i), t.size());
+        fim = std::min(t.substr(0, fim).find('\r', i), fim);
+        if (fim > i) r.emplace_back(t.substr(i, fim - i));
+        i = fim + 1;
     }
-    if (!atual.empty()) r.push_back(atual);
     return r;
 }
 
@@ -177,6 +176,7 @@ bool EnvioNFe::validarSelecaoEnvio(const std::string& operacao) {
 
 void EnvioNFe::enviarNFeFacade(db::Query* selecao) {
     if (!selecao) return;
+    const TF_eDoc::PaisDoLogFixo pais(tela_);
     try {
         if (!validarSelecaoEnvio("E")) return;
         if (!selecao->isEmpty()) tela_.consultarStatusServicoNFe();
@@ -264,14 +264,34 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     const std::string forma = tela_.obterFormaEmissao().descricao;
     const int camposLote = ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote);
     std::vector<int> respondidas;
+    const ClienteEDoc::ClienteManagerEDoc::DescricoesLembradas descricoes(cliente);
+    // The note of each key of the selection (the first row of a key, as a
+    // locate finds it); a key field that is not text is located line by line.
+    std::unordered_map<std::string, int> notaDaChave;
+    const db::Field* campoChave = selecao.findField("CHAVE_ACESSO");
+    const bool porMapa = campoChave && (campoChave->dataType() == db::FieldType::String ||
+                                        campoChave->dataType() == db::FieldType::Memo ||
+                                        campoChave->dataType() == db::FieldType::Unknown);
+    if (porMapa)
+        for (selecao.first(); !selecao.eof(); selecao.next())
+            if (!campoChave->isNull())
+                notaDaChave.emplace(campoChave->value().toString(), campos::inteiro(selecao, "ID_NOTA_FISCAL"));
     // The results in one commit, shown once it is made.
     Agrupa resultados(*this, true);
     for (const std::string& linha : linhas(resposta)) {
         const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
         if (campos.size() < 2) continue;
         const std::string chave = core::trim(campos[1]);
-        if (chave.empty() || !selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
-        const int id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        if (chave.empty()) continue;
+        int id = 0;
+        if (porMapa) {
+            const auto achada = notaDaChave.find(chave);
+            if (achada == notaDaChave.end()) continue;
+            id = achada->second;
+        } else {
+            if (!selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
+            id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        }
         if (!assumida(id)) continue;   // another user's send
         respondidas.push_back(id);
         // Fields out of their places would be read as other fields (the
@@ -391,8 +411,7 @@ void EnvioNFe::atualizarSituacaoNFe(TRetornoManager& r, bool reenviarEpec) {
             setarSituacaoNFeProcessamento(id);
             return;
         }
-        setarSituacaoNFeAutorizada(id, r);
-        gravarXmlNFe(id, r);
+        autorizarNFe(id, r);
     } else if (r.situacao == "G") {
         denegarNFe(id);
     } else if (r.situacao == "C") {
@@ -456,13 +475,30 @@ void EnvioNFe::setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& r)
             true, "Problemas ao setar a NFe para Autorizada");
 }
 
-void EnvioNFe::gravarXmlNFe(int id_nota, const TRetornoManager& r) {
+std::string EnvioNFe::xmlParaGravar(const TRetornoManager& r) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     std::string xml = r.xmlDestinatario;
     if (xml.empty()) {
         xml = cliente.xml(TipoDocumento::NFe, r.chaveAcesso);
         if (cliente.validaExceptionSemRetornarExcecao(xml)) xml = "  ";
     }
+    return xml;
+}
+
+void EnvioNFe::autorizarNFe(int id_nota, const TRetornoManager& r) {
+    if (r.situacao != "A") return;
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', "
+            "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'), "
+            "NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO, ARQUIVO_NFE = :ARQUIVO_NFE WHERE ID_NOTA_FISCAL = :ID_NOTA",
+            {{"DATA_AUTORIZACAO", core::Variant(r.dataAutorizacao)},
+             {"NUMERO_PROTOCOLO", core::Variant(r.protocolo)},
+             {"ARQUIVO_NFE", core::Variant(xmlParaGravar(r))},
+             {"ID_NOTA", core::Variant(id_nota)}},
+            true, "Problemas ao setar a NFe para Autorizada");
+}
+
+void EnvioNFe::gravarXmlNFe(int id_nota, const TRetornoManager& r) {
+    const std::string xml = xmlParaGravar(r);
     db::Query q;
     framework::NaConexaoModulo(q);
     q.setSql("UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :ARQUIVO_NFE WHERE ID_NOTA_FISCAL = :ID_NOTA");

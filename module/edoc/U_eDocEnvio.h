@@ -103,6 +103,12 @@ private:
     // separator and the database's message.
     void executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
                  bool commit, const std::string& prefixo, const std::string& separador = "\n");
+    // The authorised result on the note in one statement: the A state, its
+    // date and protocol with the XML (gravarXmlNFe's).
+    void autorizarNFe(int id_nota, const TRetornoManager& retorno);
+    // The XML gravarXmlNFe stores: the result's, else the gateway's by key
+    // ("  " when the gateway answers with an exception).
+    std::string xmlParaGravar(const TRetornoManager& retorno);
     // A line of the progress log; kept back while a stretch that reports
     // results waits for its commit.
     void exibirLog(const std::string& texto, ui::Color cor);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -82,6 +83,18 @@ std::string repairUtf8(std::string_view s) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
+        // A run of ASCII bytes goes in one append (looked at eight at a time).
+        std::size_t j = i;
+        for (std::uint64_t w; j + 8 <= s.size(); j += 8) {
+            std::memcpy(&w, s.data() + j, 8);
+            if (w & 0x8080808080808080ULL) break;
+        }
+        while (j < s.size() && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+        if (j > i) {
+            out.append(s.data() + i, j - i);
+            i = j;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
         bool ok = len > 0 && i + len <= s.size();
@@ -378,9 +391,11 @@ Response HttpClient::perform(const Request& request) {
             throw HttpError(ErrorKind::Invalid, "Token HTTP inválido");
         authorization = "Bearer " + request.bearerToken;
     }
-    const std::string body = request.bodyCharset == BodyCharset::Utf8
-                                 ? request.body
-                                 : encodeText(request.body, request.bodyCharset, request.unmappable);
+    // A UTF-8 body is sent as it stands, without a copy of its own.
+    std::string encoded;
+    if (request.bodyCharset != BodyCharset::Utf8)
+        encoded = encodeText(request.body, request.bodyCharset, request.unmappable);
+    const std::string& body = request.bodyCharset == BodyCharset::Utf8 ? request.body : encoded;
 
     busy_ = true;
     struct Release {

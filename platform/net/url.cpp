@@ -1,27 +1,38 @@
 #include "net/url.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 
 namespace net {
 
 namespace {
 
-// What each byte below 0x80 becomes: itself, "+" for the blank, or 0 for its %XX form.
+constexpr char kHex[] = "0123456789ABCDEF";
+
+// What each byte below 0x80 becomes, as the bytes to write (itself, "+" for
+// the blank, or its %XX form) in the low three bytes of a word and how many
+// of them count in the top one: a byte is written as one 4-byte store.
 struct TabelaURL {
-    char copia[128] = {};
+    std::uint32_t forma[128] = {};
     constexpr TabelaURL() {
-        for (int c = 0; c < 128; ++c) {
+        for (std::uint32_t c = 0; c < 128; ++c) {
             const bool copiado = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                                  c == '@' || c == '!' || c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' ||
                                  c == '-' || c == '.' || c == '_';
-            copia[c] = copiado ? static_cast<char>(c) : c == ' ' ? '+' : '\0';
+            if (copiado || c == ' ') {
+                forma[c] = (1u << 24) | (copiado ? c : static_cast<std::uint32_t>('+'));
+            } else {
+                const auto alto = static_cast<std::uint32_t>(static_cast<unsigned char>(kHex[c >> 4]));
+                const auto baixo = static_cast<std::uint32_t>(static_cast<unsigned char>(kHex[c & 0x0F]));
+                forma[c] = (3u << 24) | (baixo << 16) | (alto << 8) | static_cast<std::uint32_t>('%');
+            }
         }
     }
 };
 constexpr TabelaURL kTabela;
-constexpr char kHex[] = "0123456789ABCDEF";
 
 std::size_t AcrescentaByte(std::string& saida, std::size_t o, std::uint8_t b) {
     saida[o] = '%';
@@ -56,9 +67,9 @@ std::size_t Sequencia(std::string_view s, std::size_t i) {
 // The bytes of a well-formed code point are its UTF-8 form as they stand:
 // they are written in their %XX forms without decoding the text.
 std::string CodificaURL(std::string_view texto) {
-    // Room for three characters a byte, kept for the bytes still to come; a
-    // stray byte takes nine (U+FFFD).
-    std::string saida(texto.size() * 3, '\0');
+    // Room for three characters a byte, kept for the bytes still to come, and
+    // one more for the last 4-byte store; a stray byte takes nine (U+FFFD).
+    std::string saida(texto.size() * 3 + 1, '\0');
     std::size_t o = 0;
     for (std::size_t i = 0; i < texto.size();) {
         const auto b = static_cast<unsigned char>(texto[i]);
@@ -74,15 +85,15 @@ std::string CodificaURL(std::string_view texto) {
             for (; k < fim; ++k) {
                 const unsigned char a = t[k];
                 if (a >= 0x80 || a == 0) break;
-                const char c = kTabela.copia[a];
-                if (c) {
-                    *p++ = c;
+                const std::uint32_t forma = kTabela.forma[a];
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(p, &forma, 4);   // the fourth byte is written over or cut
                 } else {
-                    p[0] = '%';
-                    p[1] = kHex[a >> 4];
-                    p[2] = kHex[a & 0x0F];
-                    p += 3;
+                    p[0] = static_cast<char>(forma);
+                    p[1] = static_cast<char>(forma >> 8);
+                    p[2] = static_cast<char>(forma >> 16);
                 }
+                p += forma >> 24;
             }
             o += static_cast<std::size_t>(p - inicio);
             i = k;
@@ -90,7 +101,7 @@ std::string CodificaURL(std::string_view texto) {
             for (std::size_t k = 0; k < n; ++k) o = AcrescentaByte(saida, o, static_cast<std::uint8_t>(texto[i + k]));
             i += n;
         } else {
-            const std::size_t falta = 9 + 3 * (texto.size() - i - 1);
+            const std::size_t falta = 9 + 3 * (texto.size() - i - 1) + 1;
             if (saida.size() - o < falta) saida.resize(std::max(saida.size() * 2, o + falta));
             for (std::uint8_t r : {0xEF, 0xBF, 0xBD}) o = AcrescentaByte(saida, o, r);
             ++i;

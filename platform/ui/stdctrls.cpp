@@ -303,6 +303,7 @@ void CustomMemo::setText(const std::string& t) { CustomEdit::setText(t); }
 
 void CustomMemo::textChanged() {
     if (!syncing_) {
+        joined_ = -1;
         syncing_ = true;
         lines_.setText(text_);
         syncing_ = false;
@@ -312,18 +313,32 @@ void CustomMemo::textChanged() {
 }
 
 void CustomMemo::linesChanged() {
+    ++linesSeen_;
     if (syncing_) return;
+    const unsigned seen = linesSeen_;
+    const int n = lines_.count();
     std::string t;
-    for (int i = 0; i < lines_.count(); ++i) {
-        if (i) t += Strings::lineBreak;
-        t += lines_[i];
+    if (lines_.changeIsAppend() && joined_ == n - 1 && !textStale()) {
+        t.reserve(text_.size() + 2 + lines_[n - 1].size());
+        t = text_;
+        if (n > 1) t += Strings::lineBreak;
+        t += lines_[n - 1];
+    } else {
+        for (int i = 0; i < n; ++i) {
+            if (i) t += Strings::lineBreak;
+            t += lines_[i];
+        }
     }
+    joined_ = -1;
     changed(prop::Lines);
     freshenText();
-    if (t == text_) return;
-    syncing_ = true;
-    CustomEdit::setText(t);
-    syncing_ = false;
+    if (t != text_) {
+        syncing_ = true;
+        CustomEdit::setText(t);
+        syncing_ = false;
+    }
+    // Known only when nothing touched the lines or the text meanwhile.
+    if (linesSeen_ == seen && text_ == t) joined_ = n;
 }
 
 bool CustomMemo::wantsKey(Key key, Shift shift) const {

@@ -353,6 +353,12 @@ private:
     void linesChanged();
     Strings lines_;
     bool syncing_ = false;
+    // How many leading lines the text is, joined by line breaks (-1 when not
+    // known): a line added after them extends the text instead of joining
+    // every line again.
+    int joined_ = -1;
+    // Counts the notifications of the lines, those ignored while syncing too.
+    unsigned linesSeen_ = 0;
     bool wantReturns_ = true;
     bool wantTabs_ = false;
     bool wordWrap_ = true;

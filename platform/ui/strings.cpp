@@ -94,7 +94,7 @@ int Strings::add(const std::string& s, std::intptr_t obj) {
     }
     items_.insert(items_.begin() + index, s);
     objects_.insert(objects_.begin() + index, obj);
-    notify();
+    notify(index == count() - 1);
     return index;
 }
 
@@ -374,16 +374,24 @@ void Strings::endUpdate() {
     if (updating_ > 0) --updating_;
     if (updating_ == 0 && dirty_) {
         dirty_ = false;
-        if (onChange) onChange();
+        notify();
     }
 }
 
-void Strings::notify() {
+void Strings::notify(bool appended) {
     if (updating_ > 0) {
         dirty_ = true;
         return;
     }
-    if (onChange) onChange();
+    if (!onChange) return;
+    // The flag is down again once the handler returns: a change the handler
+    // makes itself is notified on its own.
+    struct Reset {
+        bool& b;
+        ~Reset() { b = false; }
+    } reset{appended_};
+    appended_ = appended;
+    onChange();
 }
 
 void Strings::loadFromFile(const std::string& path) {

@@ -93,12 +93,15 @@ public:
     // Called after every change (once at the end of an update block). The
     // control that holds the list uses it to notify its observers.
     std::function<void()> onChange;
+    // True while onChange runs for one item added at the end outside an
+    // update block: the items before it are those of the previous onChange.
+    bool changeIsAppend() const { return appended_; }
 
 private:
     int compare(std::string_view a, std::string_view b) const;
     bool find(std::string_view s, int& index) const;   // binary search of a sorted list
     void checkIndex(int index) const;
-    void notify();
+    void notify(bool appended = false);
 
     std::vector<std::string> items_;
     std::vector<std::intptr_t> objects_;
@@ -106,6 +109,7 @@ private:
     bool caseSensitive_ = false;
     int updating_ = 0;
     bool dirty_ = false;
+    bool appended_ = false;
 };
 
 } // namespace ui

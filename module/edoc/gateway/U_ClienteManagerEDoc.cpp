@@ -254,6 +254,23 @@ std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view
 
 namespace {
 
+bool ascii(std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// core::utf16Length and core::copyUtf16, straight on the bytes of an ASCII
+// text (a key, as the gateway sends it).
+std::size_t comprimentoUtf16(std::string_view t) { return ascii(t) ? t.size() : core::utf16Length(t); }
+
+std::string copiaUtf16(std::string_view t, long inicio, long quantos) {
+    if (!ascii(t)) return core::copyUtf16(t, inicio, quantos);
+    const long n = static_cast<long>(t.size());
+    if (inicio < 1) inicio = 1;
+    if (quantos <= 0 || inicio > n) return {};
+    if (quantos > n - inicio + 1) quantos = n - inicio + 1;
+    return std::string(t.substr(static_cast<std::size_t>(inicio - 1), static_cast<std::size_t>(quantos)));
+}
+
 bool espaco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool letraNome(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.' ||
@@ -359,7 +376,24 @@ std::string ConfereXmlNFeAutorizada(std::string_view xml, std::string_view chave
 
 bool CertificadoVencido(std::string_view texto) { return contem(core::upper(texto), "CERTIFICADO VENCIDO EM"); }
 
-bool EhExcecao(std::string_view retorno) { return contem(core::upper(retorno), "EXCEPTION"); }
+bool EhExcecao(std::string_view retorno) {
+    // core::upper turns only ASCII letters into ASCII ones: the word is
+    // looked for without regard to ASCII case, without a copy of the reply
+    // (from each E and e, which memchr finds).
+    constexpr std::string_view palavra = "EXCEPTION";
+    if (retorno.size() < palavra.size()) return false;
+    const std::size_t ultimo = retorno.size() - palavra.size();
+    auto confere = [&](std::size_t p) {
+        for (std::size_t k = 1; k < palavra.size(); ++k)
+            if ((retorno[p + k] & ~0x20) != palavra[k]) return false;
+        return true;
+    };
+    for (const char inicial : {'E', 'e'})
+        for (std::size_t p = retorno.find(inicial); p != std::string_view::npos && p <= ultimo;
+             p = retorno.find(inicial, p + 1))
+            if (confere(p)) return true;
+    return false;
+}
 
 std::string MensagemExcecao(std::string_view retorno, std::string_view delimitador) {
     const std::string texto = semFimDeLinha(std::string(retorno));
@@ -414,10 +448,10 @@ TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_vie
         }
 
         const std::string& chave = novo.chaveAcesso;
-        const long n = static_cast<long>(core::utf16Length(chave));
-        novo.digitoChaveAcesso = n > 0 ? core::copyUtf16(chave, n, 1) : std::string();
-        novo.formaEmissao = core::copyUtf16(chave, 35, 1);
-        novo.modeloDocumento = core::copyUtf16(chave, 21, 2);
+        const long n = static_cast<long>(comprimentoUtf16(chave));
+        novo.digitoChaveAcesso = n > 0 ? copiaUtf16(chave, n, 1) : std::string();
+        novo.formaEmissao = copiaUtf16(chave, 35, 1);
+        novo.modeloDocumento = copiaUtf16(chave, 21, 2);
         novo.EPEC = novo.modeloDocumento == "55" && (contem(linha, " EPEC ") || novo.formaEmissao == "4");
         novo.id_documento = id_documento;
 
@@ -656,13 +690,28 @@ void ClienteManagerEDoc::validaException(const std::string& retorno) const {
     throw ErroManagerEDoc(m);
 }
 
+ClienteManagerEDoc::DescricoesLembradas::DescricoesLembradas(const ClienteManagerEDoc& cliente)
+    : cliente_(cliente) {
+    ++cliente_.lembraDescricoes_;
+}
+
+ClienteManagerEDoc::DescricoesLembradas::~DescricoesLembradas() {
+    if (--cliente_.lembraDescricoes_ == 0) cliente_.descricoes_.clear();
+}
+
 std::string ClienteManagerEDoc::obterDescricaoSituacao(const std::string& situacao) const {
+    if (lembraDescricoes_ > 0) {
+        for (const auto& [letra, descricao] : descricoes_)
+            if (letra == situacao) return descricao;
+    }
     db::Query q;
     q.setDatabaseName(nomeBanco_);
     q.setSql("SELECT SUBSTR(velta_nfe.descricao_situacao(:situacao), 1, 100) descricao_situacao FROM dual");
     q.paramByName("situacao").setAsString(situacao);
     q.open();
-    return q.isEmpty() ? std::string() : q.fieldByName("descricao_situacao").asString();
+    std::string descricao = q.isEmpty() ? std::string() : q.fieldByName("descricao_situacao").asString();
+    if (lembraDescricoes_ > 0) descricoes_.emplace_back(situacao, descricao);
+    return descricao;
 }
 
 std::string ClienteManagerEDoc::extrairXmlProc(const std::string& texto, TipoDocumento aba) {
@@ -691,8 +740,10 @@ void ClienteManagerEDoc::tratarRetornoManager(int id_documento, const std::strin
                                               bool porChave, const std::string& descricaoFormaEmissao,
                                               const std::string& linha, TipoDocumento aba) {
     try {
-        const std::string l = core::upper(linha);
         const std::string& f = descricaoFormaEmissao;
+        // The line in capitals only for the forms that look into it.
+        const std::string l =
+            f == "FS-DA" || f == "CONTINGENCIA" || f == "DPEC" || f == "EPEC" ? core::upper(linha) : std::string();
         bool contingencia = false;
         if (f == "FS-DA") contingencia = contem(l, "REGISTRADA") && contem(l, "999");
         else if (f == "CONTINGENCIA") contingencia = contem(l, "REGISTRADA");

@@ -356,6 +356,18 @@ public:
 
     // The description of a state letter, from the database.
     std::string obterDescricaoSituacao(const std::string& situacao) const;
+    // While one lives, each state letter's description is read once (the
+    // results of a batch share a few letters).
+    class DescricoesLembradas {
+    public:
+        explicit DescricoesLembradas(const ClienteManagerEDoc& cliente);
+        ~DescricoesLembradas();
+        DescricoesLembradas(const DescricoesLembradas&) = delete;
+        DescricoesLembradas& operator=(const DescricoesLembradas&) = delete;
+
+    private:
+        const ClienteManagerEDoc& cliente_;
+    };
     // The authorised XML of a reply field: the CDATA opener dropped, kept up
     // to and including "</nfeProc>" ("</cteProc>" for CT-e).
     static std::string extrairXmlProc(const std::string& texto, TipoDocumento aba = TipoDocumento::NFe);
@@ -489,6 +501,9 @@ private:
     std::string cnpj_;
     std::string grupo_;
     std::string senha_;
+    // The descriptions read while a DescricoesLembradas lives (depth).
+    mutable int lembraDescricoes_ = 0;
+    mutable std::vector<std::pair<std::string, std::string>> descricoes_;
 };
 
 } // namespace ClienteEDoc

@@ -106,6 +106,21 @@ void EnvioNFe::exibirLog(const std::string& texto, ui::Color cor) {
     else tela_.exibirLog(texto, cor);
 }
 
+db::Query& EnvioNFe::consulta(const std::string& sql, std::unique_ptr<db::Query>& propria) {
+    std::unique_ptr<db::Query>* lugar = &propria;
+    if (mantidas_) {
+        lugar = &(*mantidas_)[sql];
+        if (*lugar) {
+            (*lugar)->close();
+            return **lugar;
+        }
+    }
+    *lugar = std::make_unique<db::Query>();
+    framework::NaConexaoModulo(**lugar);
+    (*lugar)->setSql(sql);
+    return **lugar;
+}
+
 std::string EnvioNFe::obterMotivoContingencia() const {
     if (!tela_.ComboBoxMotivoContingencia) return {};
     return core::trim(tela_.ComboBoxMotivoContingencia->text());
@@ -203,6 +218,17 @@ void EnvioNFe::enviarNFeFacade(db::Query* selecao) {
 
 void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+    // The steps' statements stay prepared for the whole batch.
+    struct Mantidas {
+        EnvioNFe& envio;
+        const bool dono = !envio.mantidas_;
+        explicit Mantidas(EnvioNFe& e) : envio(e) {
+            if (dono) envio.mantidas_.emplace();
+        }
+        ~Mantidas() {
+            if (dono) envio.mantidas_.reset();
+        }
+    } mantidas(*this);
     if (cliente.consultarNumeracaoAutomatica("NFE") == "1")
         throw core::Exception("Atenção! Operação não permitida!\n    O ducumento NF-e está com numeração\n"
                               "      automática ativa no ManagerEdoc.");
@@ -319,24 +345,24 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
 
 void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
     setarSituacaoNFeProcessamento(id_nota);
-    db::Query q;
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    std::unique_ptr<db::Query> propria;
+    db::Query& q = consulta("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA", propria);
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
     q.open();
     const std::string numero = q.isEmpty() ? std::string() : q.fieldByName("NUMERO_DOCUMENTO").asString();
+    q.close();
     exibirLog("NFe: " + numero + " : " + motivo +
                         " A NFe permanece em processamento; utilize o botão resolver para concluí-la.",
                     ui::clRed);
 }
 
 std::string EnvioNFe::conferirAutorizacao(int id_nota, TRetornoManager& r) {
-    db::Query q;
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    std::unique_ptr<db::Query> propria;
+    db::Query& q = consulta("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA", propria);
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
     q.open();
     const std::string chave = q.isEmpty() ? std::string() : core::trim(q.fieldByName("CHAVE_ACESSO").asString());
+    q.close();
     if (chave.empty() || core::trim(r.chaveAcesso) != chave) return "o retorno é de outra chave";
     if (core::trim(r.protocolo).empty()) return "autorização sem protocolo";
     const std::string& d = r.dataAutorizacao;
@@ -436,10 +462,14 @@ void EnvioNFe::atualizarSituacaoNFe(TRetornoManager& r, bool reenviarEpec) {
 
 void EnvioNFe::executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
                        bool commit, const std::string& prefixo, const std::string& separador) {
-    db::Query q;
-    framework::NaConexaoModulo(q);
-    // Inside a stretch of the batch its own commit stands for the block's.
-    q.setSql(commit && !agrupado_ ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;" : "BEGIN\n  " + corpo + ";\nEND;");
+    // Inside a stretch of the batch its own commit stands for the block's,
+    // and a lone UPDATE runs as it is (a block of it alone does the same).
+    const bool proprioCommit = commit && !agrupado_;
+    std::unique_ptr<db::Query> propria;
+    db::Query& q = consulta(proprioCommit              ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;"
+                            : corpo.rfind("UPDATE ", 0) == 0 ? corpo
+                                                             : "BEGIN\n  " + corpo + ";\nEND;",
+                            propria);
     for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
     try {
         q.execSQL();
@@ -455,9 +485,12 @@ void EnvioNFe::setarSituacaoNFeProcessamento(int id_nota) {
 }
 
 bool EnvioNFe::assumirNFe(int id_nota, const std::string& de) {
-    return EDocPagina::assumeDocumento("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
-                  "WHERE ID_NOTA_FISCAL = :ID AND SITUACAO = :DE",
-                  core::Variant(id_nota), de, "Problemas ao setar a NFe em processamento");
+    std::unique_ptr<db::Query> propria;
+    return EDocPagina::assumeDocumento(consulta("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', "
+                                                "USUARIO_TRANSMISSAO = TRIM(USER) "
+                                                "WHERE ID_NOTA_FISCAL = :ID AND SITUACAO = :DE",
+                                                propria),
+                                       core::Variant(id_nota), de, "Problemas ao setar a NFe em processamento");
 }
 
 void EnvioNFe::exibirNaoAssumida(const std::string& tipo, const std::string& numero, const std::string& de) {
@@ -539,9 +572,10 @@ void EnvioNFe::validarRegraTransportadora(int id_nota) {
 
 void EnvioNFe::atualizarNumeracaoSelecao(db::DataSet& selecao) {
     const core::Variant id = selecao.fieldByName("ID_NOTA_FISCAL").value();
-    db::Query q;
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    std::unique_ptr<db::Query> propria;
+    db::Query& q = consulta(
+        "SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA",
+        propria);
     q.paramByName("ID_NOTA").setValue(id);
     q.open();
     if (!q.isEmpty()) {
@@ -559,6 +593,7 @@ void EnvioNFe::atualizarNumeracaoSelecao(db::DataSet& selecao) {
         }
         copia(selecao);
     }
+    q.close();
     ui::application().processMessages();
 }
 

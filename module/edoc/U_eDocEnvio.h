@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,11 @@ private:
     // The XML gravarXmlNFe stores: the result's, else the gateway's by key
     // ("  " when the gateway answers with an exception).
     std::string xmlParaGravar(const TRetornoManager& retorno);
+    // A query on the module's connection for `sql`: while a batch runs, the
+    // batch's own for that text, kept prepared from note to note (closed, its
+    // values to be bound again); else `propria`, made for this one use.
+    db::Query& consulta(const std::string& sql, std::unique_ptr<db::Query>& propria);
+    std::optional<std::unordered_map<std::string, std::unique_ptr<db::Query>>> mantidas_;
     // A line of the progress log; kept back while a stretch that reports
     // results waits for its commit.
     void exibirLog(const std::string& texto, ui::Color cor);

@@ -66,6 +66,18 @@ inline void executaBloco(const char* nome, const std::string& bloco,
 // the selection (opened if need be) is not empty; the statement `foraDoEstado`
 // (its values bound) finds none of it out of the operation's state; a send in
 // contingency has its reason typed.
+// The claim below through a query of the caller's with the claim's SQL text
+// (one kept prepared from document to document).
+inline bool assumeDocumento(db::Query& q, const core::Variant& id, const std::string& de, const char* falha) {
+    q.paramByName("ID").setValue(id);
+    q.paramByName("DE").setAsString(de);
+    try {
+        q.execSQL();
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string(falha) + "\n" + e.what());
+    }
+    return q.rowsAffected() == 1;
+}
 // The claim of a document that starts an operation: one UPDATE (its `sql`,
 // with :ID and :DE) that moves it to P only from the state `de`, run alone on
 // the module's connection outside any transaction so that it commits at once.
@@ -74,14 +86,7 @@ inline void executaBloco(const char* nome, const std::string& bloco,
 // database's message.
 inline bool assumeDocumento(const char* sql, const core::Variant& id, const std::string& de, const char* falha) {
     auto q = framework::ConsultaModulo(sql);
-    q->paramByName("ID").setValue(id);
-    q->paramByName("DE").setAsString(de);
-    try {
-        q->execSQL();
-    } catch (const std::exception& e) {
-        throw core::Exception(std::string(falha) + "\n" + e.what());
-    }
-    return q->rowsAffected() == 1;
+    return assumeDocumento(*q, id, de, falha);
 }
 inline bool assumeCTe(double id_cte, const std::string& de) {
     return assumeDocumento("UPDATE VELTA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "

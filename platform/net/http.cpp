@@ -422,6 +422,7 @@ Response HttpClient::perform(const Request& request) {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
     curl_easy_setopt(e, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    bool posted = false;
     if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
@@ -429,7 +430,9 @@ Response HttpClient::perform(const Request& request) {
         if (method == "POST" || method == "PUT" || !body.empty()) {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.data());
+            // Not copied: the body outlives the transfer, which ends in this call.
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+            posted = true;
         }
     }
 
@@ -502,6 +505,9 @@ Response HttpClient::perform(const Request& request) {
             if (m->msg == CURLMSG_DONE && m->easy_handle == e) rc = m->data.result;
     }
     curl_multi_remove_handle(im.multi, e);
+    // The handle keeps no pointer to the body past this call (the next
+    // request sets its method and body anew).
+    if (posted) curl_easy_setopt(e, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
 
     auto fail = [&](ErrorKind kind, const std::string& message) -> HttpError {
         if (trace) trace(traceHead + " -> " + message);

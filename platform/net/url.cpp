@@ -66,11 +66,11 @@ std::size_t Sequencia(std::string_view s, std::size_t i) {
 
 // The bytes of a well-formed code point are its UTF-8 form as they stand:
 // they are written in their %XX forms without decoding the text.
-std::string CodificaURL(std::string_view texto) {
+void AcrescentaCodificado(std::string& saida, std::string_view texto) {
     // Room for three characters a byte, kept for the bytes still to come, and
     // one more for the last 4-byte store; a stray byte takes nine (U+FFFD).
-    std::string saida(texto.size() * 3 + 1, '\0');
-    std::size_t o = 0;
+    std::size_t o = saida.size();
+    saida.resize(o + texto.size() * 3 + 1);
     for (std::size_t i = 0; i < texto.size();) {
         const auto b = static_cast<unsigned char>(texto[i]);
         if (b < 0x80) {
@@ -108,6 +108,11 @@ std::string CodificaURL(std::string_view texto) {
         }
     }
     saida.resize(o);
+}
+
+std::string CodificaURL(std::string_view texto) {
+    std::string saida;
+    AcrescentaCodificado(saida, texto);
     return saida;
 }
 

@@ -12,6 +12,8 @@ namespace net {
 // bytes, a character outside the Basic Multilingual Plane as one code point
 // (four bytes). Invalid UTF-8 is encoded as U+FFFD.
 std::string CodificaURL(std::string_view texto);
+// The same, appended to `saida` (a form's body written in place).
+void AcrescentaCodificado(std::string& saida, std::string_view texto);
 // Encodes a value as one segment of a path: as CodificaURL ("/", "?", "#" and
 // "%" encoded), with a space as "%20", and a segment made of dots alone ("."
 // or "..") written as "%2E" each, so that the value can neither climb nor

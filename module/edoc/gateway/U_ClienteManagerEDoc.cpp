@@ -102,9 +102,13 @@ std::string Formulario::corpo() const {
     std::string r;
     switch (forma_) {
         case Forma::ValoresCodificados:
+            // Each value encoded straight into the body (a batch's file is
+            // the size of the whole batch).
             for (const auto& [nome, valor] : linhas_) {
                 if (!r.empty()) r += "&";
-                r += nome + "=" + enc(valor);
+                r += nome;
+                r += '=';
+                net::AcrescentaCodificado(r, valor);
             }
             return r;
         case Forma::TextoCodificado: {
@@ -792,8 +796,8 @@ RetornoEvento ClienteManagerEDoc::lerRetornoEvento(const std::string& retorno) c
 
 // ---- Operations ------------------------------------------------------------------------
 
-std::string ClienteManagerEDoc::envia(TipoDocumento tipo, const std::string& arquivo) {
-    return postar(std::string(Segmento(tipo)) + "/envia", Formulario().campo("arquivo", arquivo));
+std::string ClienteManagerEDoc::envia(TipoDocumento tipo, std::string arquivo) {
+    return postar(std::string(Segmento(tipo)) + "/envia", Formulario().campo("arquivo", std::move(arquivo)));
 }
 
 std::string ClienteManagerEDoc::consultarLote(TipoDocumento tipo, const std::string& campos, const std::string& lote) {

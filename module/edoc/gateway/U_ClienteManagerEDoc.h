@@ -377,7 +377,7 @@ public:
     // ---- Operations ------------------------------------------------------------------
 
     // K/envia: the TX2 text of a batch or of one document.
-    std::string envia(TipoDocumento tipo, const std::string& arquivo);
+    std::string envia(TipoDocumento tipo, std::string arquivo);
 
     // K/consulta by batch (nfe, cte).
     std::string consultarLote(TipoDocumento tipo, const std::string& campos, const std::string& lote);

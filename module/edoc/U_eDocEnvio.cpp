@@ -256,6 +256,8 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     // One builder for the batch: its queries stay prepared from note to note.
     EDocNFe::TelaNFeEDoc telaNFe(tela_);
     std::optional<EDocNFe::TGeradorNFe> gerador;
+    // The notes' texts, put into the batch once all are made (its room taken once).
+    std::vector<ClienteEDoc::LinhasTX2> textos;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
@@ -275,14 +277,22 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
             if (!gerador) gerador.emplace(telaNFe, framework::kConexaoModulo);
             gerador->gerarTX2NFe(nfe);
         }
-        lote.acrescenta(nfe.NFe);
+        textos.push_back(std::move(nfe.NFe));
         tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
     }
+    std::size_t linhasLote = 0, letrasLote = 0;
+    for (const ClienteEDoc::LinhasTX2& t : textos) {
+        linhasLote += t.size();
+        letrasLote += t.texto().size();
+    }
+    lote.reserve(linhasLote, letrasLote);
+    for (const ClienteEDoc::LinhasTX2& t : textos) lote.acrescenta(t);
+    textos.clear();
     notas.conclui();
     if (assumidas.empty()) return;
     auto assumida = [&](int id) { return std::find(assumidas.begin(), assumidas.end(), id) != assumidas.end(); };
     tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
-    cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
+    cliente.validaException(cliente.envia(TipoDocumento::NFe, lote.tiraTexto()));
     tela_.exibirLog("Processando retorno...", ui::clBlack);
     const std::string resposta =
         cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));

@@ -194,6 +194,21 @@ TEST(HttpDecode, SingleByteAndUtf8Rules) {
     EXPECT_EQ(net::decodeText("\xC0\xAF", "utf-8"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+// A bad byte and a good two-byte letter at every place of a run of ASCII
+// (before, at and after the ends of its 8-byte words): each bad byte reads as
+// U+FFFD, everything else stays as it came.
+TEST(HttpDecode, Utf8RepairedWhereverTheBadByteStands) {
+    for (std::size_t antes = 0; antes <= 17; ++antes) {
+        for (std::size_t depois : {0u, 1u, 7u, 8u, 9u}) {
+            SCOPED_TRACE(std::to_string(antes) + " " + std::to_string(depois));
+            const std::string a(antes, 'a'), b(depois, 'b');
+            EXPECT_EQ(net::decodeText(a + "\xFF" + b, "utf-8"), a + "\xEF\xBF\xBD" + b);
+            EXPECT_EQ(net::decodeText(a + "\xC3\xA7" + b, "utf-8"), a + "\xC3\xA7" + b);
+            EXPECT_EQ(net::decodeText(a + "\xC3" + b, "utf-8"), a + "\xEF\xBF\xBD" + b);
+        }
+    }
+}
+
 TEST_F(Http, ConnectReadAndTransferFailuresHaveTheirKinds) {
     c.setTimeouts({500, 150});
     struct Caso {

@@ -34,11 +34,11 @@ struct TabelaURL {
 };
 constexpr TabelaURL kTabela;
 
-std::size_t AcrescentaByte(std::string& saida, std::size_t o, std::uint8_t b) {
-    saida[o] = '%';
-    saida[o + 1] = kHex[b >> 4];
-    saida[o + 2] = kHex[b & 0x0F];
-    return o + 3;
+char* AcrescentaByte(char* p, std::uint8_t b) {
+    p[0] = '%';
+    p[1] = kHex[b >> 4];
+    p[2] = kHex[b & 0x0F];
+    return p + 3;
 }
 
 // The length of the well-formed UTF-8 sequence at s[i] (a code point of two
@@ -65,29 +65,37 @@ std::size_t Sequencia(std::string_view s, std::size_t i) {
 } // namespace
 
 // The bytes of a well-formed code point are its UTF-8 form as they stand:
-// they are written in their %XX forms without decoding the text.
+// they are written in their %XX forms without decoding the text. The text is
+// written through a small buffer of its own, appended to `saida` as it fills
+// (the output is never filled with zeros first).
 void AcrescentaCodificado(std::string& saida, std::string_view texto) {
-    // Room for three characters a byte, kept for the bytes still to come, and
-    // one more for the last 4-byte store; a stray byte takes nine (U+FFFD).
-    std::size_t o = saida.size();
-    saida.resize(o + texto.size() * 3 + 1);
-    for (std::size_t i = 0; i < texto.size();) {
-        const auto b = static_cast<unsigned char>(texto[i]);
+    constexpr std::size_t kBloco = 1024;
+    // A byte takes at most three characters and its store four; a code
+    // point twelve; a stray byte nine (U+FFFD).
+    char buffer[kBloco + 16];
+    char* p = buffer;
+    auto esvazia = [&] {
+        saida.append(buffer, static_cast<std::size_t>(p - buffer));
+        p = buffer;
+    };
+    saida.reserve(saida.size() + texto.size() * 3);
+    const auto* t = reinterpret_cast<const unsigned char*>(texto.data());
+    const std::size_t fim = texto.size();
+    for (std::size_t i = 0; i < fim;) {
+        if (p - buffer > static_cast<std::ptrdiff_t>(kBloco - 12)) esvazia();
+        const auto b = t[i];
         if (b < 0x80) {
             if (b == 0) break;
-            // A run of ASCII bytes is written through a pointer of its own
-            // (the room for three characters a byte is there already).
-            char* p = saida.data() + o;
-            const char* const inicio = p;
-            const auto* t = reinterpret_cast<const unsigned char*>(texto.data());
-            const std::size_t fim = texto.size();
+            // A run of ASCII bytes, as many as the buffer has room for.
+            const std::size_t cabem = (kBloco - static_cast<std::size_t>(p - buffer)) / 3;
+            const std::size_t ate = std::min(fim, i + std::max<std::size_t>(cabem, 1));
             std::size_t k = i;
-            for (; k < fim; ++k) {
+            for (; k < ate; ++k) {
                 const unsigned char a = t[k];
                 if (a >= 0x80 || a == 0) break;
                 const std::uint32_t forma = kTabela.forma[a];
                 if constexpr (std::endian::native == std::endian::little) {
-                    std::memcpy(p, &forma, 4);   // the fourth byte is written over or cut
+                    std::memcpy(p, &forma, 4);   // the fourth byte is written over or dropped
                 } else {
                     p[0] = static_cast<char>(forma);
                     p[1] = static_cast<char>(forma >> 8);
@@ -95,19 +103,16 @@ void AcrescentaCodificado(std::string& saida, std::string_view texto) {
                 }
                 p += forma >> 24;
             }
-            o += static_cast<std::size_t>(p - inicio);
             i = k;
         } else if (const std::size_t n = Sequencia(texto, i)) {
-            for (std::size_t k = 0; k < n; ++k) o = AcrescentaByte(saida, o, static_cast<std::uint8_t>(texto[i + k]));
+            for (std::size_t k = 0; k < n; ++k) p = AcrescentaByte(p, t[i + k]);
             i += n;
         } else {
-            const std::size_t falta = 9 + 3 * (texto.size() - i - 1) + 1;
-            if (saida.size() - o < falta) saida.resize(std::max(saida.size() * 2, o + falta));
-            for (std::uint8_t r : {0xEF, 0xBF, 0xBD}) o = AcrescentaByte(saida, o, r);
+            for (std::uint8_t r : {0xEF, 0xBF, 0xBD}) p = AcrescentaByte(p, r);
             ++i;
         }
     }
-    saida.resize(o);
+    esvazia();
 }
 
 std::string CodificaURL(std::string_view texto) {

@@ -44,6 +44,45 @@ TEST(CodificaURL, ParaNoPrimeiroNUL) {
     EXPECT_EQ(CodificaURL("\0x"s), "");
 }
 
+// Each byte below 128 as the rule names it, alone and in long runs of
+// mixed bytes, and the appending form after a text already there (a run that
+// ends in a stray byte grows the room it takes).
+TEST(CodificaURL, CadaByteASCIIEAcrescentado) {
+    auto regra = [](unsigned char c) -> std::string {
+        const std::string copiados = "@!$'()*-._";
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            copiados.find(static_cast<char>(c)) != std::string::npos)
+            return std::string(1, static_cast<char>(c));
+        if (c == ' ') return "+";
+        const char* hex = "0123456789ABCDEF";
+        return std::string{'%', hex[c >> 4], hex[c & 0x0F]};
+    };
+    std::string todos, esperado;
+    for (int c = 1; c < 128; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(CodificaURL(std::string(1, static_cast<char>(c))), regra(static_cast<unsigned char>(c)));
+        todos += static_cast<char>(c);
+        esperado += regra(static_cast<unsigned char>(c));
+    }
+    struct Caso { std::string antes, texto, codificado; };
+    const Caso casos[] = {
+        {"", todos + todos + todos, esperado + esperado + esperado},
+        {"arquivo=", todos, "arquivo=" + esperado},
+        {"x", "Formato=tx2\r\n" + std::string(40, '\xff'), "xFormato%3Dtx2%0D%0A" + [] {
+             std::string r;
+             for (int i = 0; i < 40; ++i) r += "%EF%BF%BD";
+             return r;
+         }()},
+        {"a&b=", "", "a&b="},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.antes);
+        std::string saida = c.antes;
+        net::AcrescentaCodificado(saida, c.texto);
+        EXPECT_EQ(saida, c.codificado);
+    }
+}
+
 namespace {
 
 TEST(CodificaSegmentoURL, OneSegmentWhateverTheValue) {

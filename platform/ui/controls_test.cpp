@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,68 @@ TEST_F(Controls, MemoLinesAndTextStayInStep) {
     EXPECT_EQ(changes, 3);
     m->setWantReturns(false);
     EXPECT_FALSE(m->wantsKey(ui::VK_RETURN, ui::Shift::None));
+}
+
+// A line added at the end extends the text the memo holds; whatever came
+// before it (a text typed or set, an edit of the lines in an update, a sorted
+// insert, a clear) leaves the text the lines joined by line breaks.
+TEST_F(Controls, MemoTextIsItsLinesJoinedAfterEachChange) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ui::Memo&)> passo;
+    };
+    const std::vector<Caso> casos = {
+        {"lines added", [](ui::Memo& m) { m.lines().add("a"); m.lines().add("b"); m.lines().add(""); m.lines().add("c"); }},
+        {"text ending in a line break, then a line",
+         [](ui::Memo& m) { m.setText("x\r\ny\r\n"); m.lines().add("z"); }},
+        {"text with LF only, then a line", [](ui::Memo& m) { m.setText("x\ny"); m.lines().add("z"); }},
+        {"a line changed and one added in one update",
+         [](ui::Memo& m) {
+             m.lines().add("a");
+             m.lines().add("b");
+             m.lines().beginUpdate();
+             m.lines().set(0, "A");
+             m.lines().add("c");
+             m.lines().endUpdate();
+             m.lines().add("d");
+         }},
+        {"a line inserted, removed, then one added",
+         [](ui::Memo& m) {
+             m.lines().add("a");
+             m.lines().insert(0, "0");
+             m.lines().add("b");
+             m.lines().remove(1);
+             m.lines().add("c");
+         }},
+        {"sorted lines",
+         [](ui::Memo& m) {
+             m.lines().setSorted(true);
+             m.lines().add("m");
+             m.lines().add("z");
+             m.lines().add("a");
+             m.lines().add("zz");
+         }},
+        {"cleared, then lines added",
+         [](ui::Memo& m) { m.lines().add("a"); m.lines().clear(); m.lines().add("b"); m.lines().add("c"); }},
+        {"the handler adds a line of its own",
+         [](ui::Memo& m) {
+             m.OnChange = [&m](ui::Component*) {
+                 if (m.lines().count() == 2) m.lines().add("do evento");
+             };
+             m.lines().add("a");
+             m.lines().add("b");
+             m.OnChange = nullptr;
+             m.lines().add("c");
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto* m = add<ui::Memo>(std::string("Memo") + std::to_string(&c - casos.data()));
+        c.passo(*m);
+        std::string juntas;
+        for (int i = 0; i < m->lines().count(); ++i) juntas += (i ? "\r\n" : "") + m->lines()[i];
+        EXPECT_EQ(m->text(), juntas);
+    }
 }
 
 TEST_F(Controls, CheckBoxAndRadioButtonsRunOnClickWhenTheyChange) {

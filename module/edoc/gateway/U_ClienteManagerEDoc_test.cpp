@@ -343,6 +343,24 @@ TEST_F(ClienteEDocTeste, AnEncodedKeyReachesTheGatewayAsOneValue) {
 
 // ---- Reply conventions -----------------------------------------------------------------
 
+// Inside a DescricoesLembradas each letter keeps its own description (read
+// once), the same the database gives outside one.
+TEST_F(ClienteEDocTeste, LetrasLembradasGuardamCadaUmaSuaDescricao) {
+    configura();
+    const std::vector<std::string> letras = {"A", "P", "A", "D", "", "P", "G", "C"};
+    std::vector<std::string> fora;
+    for (const std::string& l : letras) fora.push_back(cliente.obterDescricaoSituacao(l));
+    EXPECT_NE(fora[0], fora[1]);
+    {
+        const ClienteManagerEDoc::DescricoesLembradas lembradas(cliente);
+        for (std::size_t i = 0; i < letras.size(); ++i) {
+            SCOPED_TRACE(letras[i]);
+            EXPECT_EQ(cliente.obterDescricaoSituacao(letras[i]), fora[i]);
+        }
+    }
+    EXPECT_EQ(cliente.obterDescricaoSituacao("D"), fora[3]);
+}
+
 TEST_F(ClienteEDocTeste, GatewayErrorsRaiseTheSecondFieldAndTheRest) {
     struct Caso {
         int empresa;   // 1: "|", 2: "#"
@@ -356,6 +374,10 @@ TEST_F(ClienteEDocTeste, GatewayErrorsRaiseTheSecondFieldAndTheRest) {
         {2, "EXCEPTION|EspdX|texto", "EXCEPTION|EspdX|texto"},
         {1, "123|100|Autorizado o uso da NF-e", nullptr},
         {1, "", nullptr},
+        {1, "Erro|ExCePtIoN|no fim", "ExCePtIoN no fim"},
+        {1, "eeeEEEexceptio", nullptr},
+        {1, "EXCEPÇÃO|nada", nullptr},
+        {1, "EXCEPTIOn", "EXCEPTIOn"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.retorno);

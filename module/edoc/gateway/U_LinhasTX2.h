@@ -87,6 +87,12 @@ public:
 
     // The text: every line followed by CR LF.
     const std::string& texto() const noexcept { return texto_; }
+    // The text handed over whole (no copy); the list is left empty.
+    std::string tiraTexto() noexcept {
+        std::string t = std::move(texto_);
+        clear();
+        return t;
+    }
 
     void clear() noexcept {
         texto_.clear();

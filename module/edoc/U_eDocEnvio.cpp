@@ -314,10 +314,15 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
                 notaDaChave.emplace(campoChave->value().toString(), campos::inteiro(selecao, "ID_NOTA_FISCAL"));
     // The results in one commit, shown once it is made.
     Agrupa resultados(*this, true);
+    const std::string& delimitador = cliente.delimitador();
     for (const std::string& linha : linhas(resposta)) {
-        const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
-        if (campos.size() < 2) continue;
-        const std::string chave = core::trim(campos[1]);
+        // The key is the second field (read in place: the line holds the XML).
+        const std::size_t p1 = delimitador.empty() ? std::string::npos : linha.find(delimitador);
+        if (p1 == std::string::npos) continue;
+        const std::size_t inicio = p1 + delimitador.size();
+        const std::size_t p2 = linha.find(delimitador, inicio);
+        const std::string chave = core::trim(std::string_view(linha).substr(
+            inicio, p2 == std::string::npos ? std::string::npos : p2 - inicio));
         if (chave.empty()) continue;
         int id = 0;
         if (porMapa) {

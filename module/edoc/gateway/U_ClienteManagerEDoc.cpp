@@ -216,8 +216,10 @@ int ContaCampos(std::string_view lista) {
 
 std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view delimitador, int campos,
                                 bool ultimoXml) {
-    const std::string linha = semFimDeLinha(std::string(linhaRecebida));
-    if (core::trim(linha).empty()) return "retorno vazio";
+    // The line read in place, without its line ends (it holds the XML).
+    std::string_view linha = linhaRecebida;
+    while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n')) linha.remove_suffix(1);
+    if (core::trimmedView(linha).empty()) return "retorno vazio";
     if (delimitador.empty()) return "delimitador não configurado";
     auto conta = [&](std::string_view t) {
         int n = 1;
@@ -231,15 +233,15 @@ std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view
     if (ultimoXml) {
         const std::string abertura = std::string(delimitador) + "<![CDATA[";
         const auto p = linha.find(abertura);
-        if (p != std::string::npos) {
-            antes = conta(std::string_view(linha).substr(0, p));
+        if (p != std::string_view::npos) {
+            antes = conta(linha.substr(0, p));
         } else {
             // Without the XML: every field is plain, the last one empty.
             const int n = conta(linha);
             if (n == campos) {
                 const auto q = linha.rfind(delimitador);
-                ultimo = std::string_view(linha).substr(q + delimitador.size());
-                if (!core::trim(ultimo).empty()) return "campo XML fora do formato (sem <![CDATA[)";
+                ultimo = linha.substr(q + delimitador.size());
+                if (!core::trimmedView(ultimo).empty()) return "campo XML fora do formato (sem <![CDATA[)";
                 return {};
             }
             antes = n - 1;
@@ -362,14 +364,15 @@ bool XmlBemFormado(std::string_view x) {
 }
 
 std::string ConfereXmlNFeAutorizada(std::string_view xml, std::string_view chave) {
-    const std::string t = core::trim(xml);
+    const std::string_view t = core::trimmedView(xml);
     if (t.empty()) return "XML autorizado ausente";
     if (!XmlBemFormado(t)) return "XML autorizado incompleto ou mal formado";
     std::size_t raiz = 0;
-    while ((raiz = t.find('<', raiz)) != std::string::npos && (t.compare(raiz, 2, "<?") == 0 ||
-                                                               t.compare(raiz, 4, "<!--") == 0))
+    while ((raiz = t.find('<', raiz)) != std::string_view::npos && (t.compare(raiz, 2, "<?") == 0 ||
+                                                                    t.compare(raiz, 4, "<!--") == 0))
         ++raiz;
-    if (raiz == std::string::npos || (t.compare(raiz, 9, "<nfeProc ") != 0 && t.compare(raiz, 9, "<nfeProc>") != 0) ||
+    if (raiz == std::string_view::npos ||
+        (t.compare(raiz, 9, "<nfeProc ") != 0 && t.compare(raiz, 9, "<nfeProc>") != 0) ||
         !contem(t, "<protNFe"))
         return "XML sem a autorização da NF-e (nfeProc com protNFe)";
     if (chave.empty() || (!contem(t, "Id=\"NFe" + std::string(chave) + "\"") &&
@@ -421,15 +424,18 @@ void ValidaExcecao(std::string_view retorno, std::string_view delimitador) {
 TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_view delimitador, double id_documento,
                                  TipoDocumento aba) {
     try {
-        const std::string linha = semFimDeLinha(std::string(linhaRecebida));
-        if (!core::trim(linha).empty() && (delimitador.empty() || !contem(linha, delimitador)))
+        // The line read in place, without its line ends (it holds the XML).
+        std::string_view linha = linhaRecebida;
+        while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n')) linha.remove_suffix(1);
+        if (!core::trimmedView(linha).empty() && (delimitador.empty() || !contem(linha, delimitador)))
             throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(linha));
 
         const bool mdfe = aba == TipoDocumento::MDFe;
         // Fields 1 to 12, then the rest of the line (the XML), or fields 13
         // and 14 on the MDF-e.
         const auto campos = SeparaCampos(linha, delimitador, mdfe ? 0 : 13);
-        auto campo = [&](std::size_t n) { return n <= campos.size() ? campos[n - 1] : std::string(); };
+        static const std::string nenhum;
+        auto campo = [&](std::size_t n) -> const std::string& { return n <= campos.size() ? campos[n - 1] : nenhum; };
 
         TRetornoManager novo;
         novo.protocolo = campo(1);
@@ -447,7 +453,7 @@ TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_vie
         if (mdfe) {
             novo.dataEncerramento = campo(13);
             novo.protocoloEncerramento = campo(14);
-        } else if (const std::string resto = campo(13); !core::trim(resto).empty()) {
+        } else if (const std::string& resto = campo(13); !core::trimmedView(resto).empty()) {
             novo.xmlDestinatario = ClienteManagerEDoc::extrairXmlProc(resto, aba);
         }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -106,11 +107,11 @@ struct Args {
     }
     core::DateTime date(int i) const {
         if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return checkedDate(sqlite3_value_double(argv[i]));
-        return implicitDate(text(i));
+        return implicitDate(view(i));
     }
-    core::DateTime implicitDate(const std::string& s) const {
+    core::DateTime implicitDate(std::string_view s) const {
         const oraformat::Nls& n = nls();
-        core::DateTime now = c.clock ? c.clock() : c.facade->serverNow();
+        const auto now = [this] { return c.clock ? c.clock() : c.facade->serverNow(); };
         try {
             return oraformat::parseDate(s, n.dateFormat, now);
         } catch (const core::DatabaseError&) {
@@ -291,13 +292,8 @@ struct ModelEntry {
     oraformat::NumberModel number;
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 ModelEntry& modelEntry(std::string_view text) {
-    thread_local std::unordered_map<std::string, ModelEntry, TextHash, std::equal_to<>> cache;
+    thread_local std::unordered_map<std::string, ModelEntry, detail::TextHash, std::equal_to<>> cache;
     if (auto it = cache.find(text); it != cache.end()) return it->second;
     if (cache.size() >= 512) cache.clear();   // texts built per row must not grow it without end
     ModelEntry e;
@@ -314,11 +310,12 @@ void fToChar(Args& a) {
         if (kind == "D") return resultText(a.ctx, oraformat::formatDate(a.date(0), a.nls().dateFormat));
         return resultText(a.ctx, a.asText(0));
     }
-    ModelEntry& m = modelEntry(a.view(1));
+    const std::string_view model = a.view(1);
+    ModelEntry& m = modelEntry(model);
     bool date = kind == "D" || (kind.empty() && m.date);
-    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), a.view(1)));
+    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), model));
     if (!m.compiled) {
-        m.number = oraformat::compileNumberModel(a.view(1));   // an invalid model stays uncompiled and raises each time
+        m.number = oraformat::compileNumberModel(model);   // an invalid model stays uncompiled and raises each time
         m.compiled = true;
     }
     resultText(a.ctx, oraformat::formatNumber(a.number(0), m.number, a.nls()));
@@ -330,10 +327,11 @@ void fToDate(Args& a) {
     bool numeric = a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT;
     if (a.argc < 2 || a.null(1)) {
         if (numeric) return sqlite3_result_double(a.ctx, sqlite3_value_double(a.argv[0]));
-        return sqlite3_result_double(a.ctx, a.implicitDate(a.text(0)));
+        return sqlite3_result_double(a.ctx, a.implicitDate(a.view(0)));
     }
-    core::DateTime now = a.c.facade->serverNow();
-    sqlite3_result_double(a.ctx, oraformat::parseDate(a.asText(0), a.text(1), now));
+    std::string room;
+    const std::string_view text = a.textOf(0, room);
+    sqlite3_result_double(a.ctx, oraformat::parseDate(text, a.view(1), [&a] { return a.c.facade->serverNow(); }));
 }
 
 void fAsDate(Args& a) {
@@ -563,6 +561,20 @@ void fInitcap(Args& a) {
 void trimImpl(Args& a, bool left, bool right, bool single) {
     argCount(a, 1, 2, "TRIM");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    {
+        // A set of ASCII characters is trimmed on the bytes: such a byte never
+        // stands inside a longer UTF-8 character.
+        std::string roomS, roomSet;
+        const std::string_view text = a.textOf(0, roomS);
+        const std::string_view set = a.argc > 1 ? a.textOf(1, roomSet) : std::string_view(" ");
+        if (ascii(set)) {
+            if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
+            std::size_t b = 0, e = text.size();
+            if (left) while (b < e && set.find(text[b]) != std::string_view::npos) ++b;
+            if (right) while (e > b && set.find(text[e - 1]) != std::string_view::npos) --e;
+            return resultView(a.ctx, text.substr(b, e - b));
+        }
+    }
     std::u16string s = u16(a.asText(0));
     std::u16string set = a.argc > 1 ? u16(a.asText(1)) : u" ";
     if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
@@ -578,13 +590,17 @@ void fRtrim(Args& a) { trimImpl(a, false, true, false); }
 void fReplace(Args& a) {
     argCount(a, 2, 3, "REPLACE");
     if (a.null(0)) return sqlite3_result_null(a.ctx);
-    std::string s = a.asText(0);
-    if (a.null(1)) return resultText(a.ctx, s);
-    std::string from = a.asText(1), to = a.argc > 2 && !a.null(2) ? a.asText(2) : "";
+    std::string roomS, roomFrom, roomTo;
+    const std::string_view s = a.textOf(0, roomS);
+    if (a.null(1)) return resultView(a.ctx, s);
+    const std::string_view from = a.textOf(1, roomFrom);
+    const std::string_view to = a.argc > 2 && !a.null(2) ? a.textOf(2, roomTo) : std::string_view();
+    // An empty search text is Null to Oracle: nothing to replace.
+    if (from.empty()) return resultView(a.ctx, s);
     // The length of the result first: a text too long is refused before it is built.
     std::size_t found = 0;
-    for (std::size_t f = s.find(from); f != std::string::npos; f = s.find(from, f + from.size())) ++found;
-    if (found == 0) return resultText(a.ctx, s);
+    for (std::size_t f = s.find(from); f != std::string_view::npos; f = s.find(from, f + from.size())) ++found;
+    if (found == 0) return resultView(a.ctx, s);
     const std::size_t fromChars = characters(from), toChars = characters(to);
     if (toChars > fromChars) checkTextLength(a, characters(s) + found * (toChars - fromChars));
     std::string r;
@@ -592,11 +608,11 @@ void fReplace(Args& a) {
     std::size_t pos = 0;
     for (;;) {
         std::size_t f = s.find(from, pos);
-        if (f == std::string::npos) break;
-        r += s.substr(pos, f - pos) + to;
+        if (f == std::string_view::npos) break;
+        r.append(s.substr(pos, f - pos)).append(to);
         pos = f + from.size();
     }
-    r += s.substr(pos);
+    r.append(s.substr(pos));
     resultText(a.ctx, r);
 }
 
@@ -987,13 +1003,17 @@ void fNextval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->nextVal(a.text(
 void fCurrval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->currVal(a.text(0))); }
 
 void fCall(Args& a) {
-    std::string name = a.text(0);
-    const Routine* r = a.c.registry.find(name);
+    const std::string_view name = a.view(0);
+    std::vector<Variant> args;
+    args.reserve(static_cast<std::size_t>(a.argc > 1 ? a.argc - 1 : 0));
+    // Through a database link ("F@LINK") the session resolves the link as well.
+    const bool linked = name.find('@') != std::string_view::npos;
+    std::shared_ptr<const Routine> r = a.c.registry.findShared(name);
     if (r && !r->isFunction)
         raiseOra(6553, "PLS-221: '" + r->name + "' is not a procedure or is undefined");
-    std::vector<Variant> args;
     for (int i = 1; i < a.argc; ++i) args.push_back(toVariant(a.argv[i]));
-    resultVariant(a.ctx, a.c.facade->call(name, args));
+    if (!r || linked) return resultVariant(a.ctx, a.c.facade->call(name, args));   // no routine: PLS-00201
+    resultVariant(a.ctx, invokeRoutine(a.c, std::move(r), a.c.routineLink, std::move(args), nullptr));
 }
 
 struct Def {

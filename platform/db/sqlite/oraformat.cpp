@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "core/ascii.h"
@@ -53,15 +54,33 @@ std::string padName(std::string s, std::size_t width, bool fm) {
     return s;
 }
 
-// Date model elements, longest first.
-const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "HH12", "A.M.", "P.M.", "YYY",
-                                     "DDD", "DAY", "MON", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS",
-                                     "AM", "PM", "FM", "Y", "D", "Q", "J"};
-
-std::string elementAt(std::string_view model, std::size_t i) {
-    for (const char* e : kDateElements)
-        if (startsWithNoCase(model, i, e)) return e;
-    return {};
+// Date model elements by their first letter, longest first.
+std::string_view elementAt(std::string_view model, std::size_t i) {
+    static constexpr std::string_view kA[] = {"A.M.", "AM"}, kD[] = {"DDD", "DAY", "DD", "DY", "D"},
+                                      kF[] = {"FM"}, kH[] = {"HH24", "HH12", "HH"}, kJ[] = {"J"},
+                                      kM[] = {"MONTH", "MON", "MM", "MI"}, kP[] = {"P.M.", "PM"}, kQ[] = {"Q"},
+                                      kR[] = {"RRRR", "RR"}, kS[] = {"SSSSS", "SS"},
+                                      kY[] = {"YYYY", "YYY", "YY", "Y"};
+    if (i >= model.size()) return {};
+    auto first = [&](const auto& list) -> std::string_view {
+        for (std::string_view e : list)
+            if (startsWithNoCase(model, i, e)) return e;
+        return {};
+    };
+    switch (core::ascii::upper(model[i])) {
+    case 'A': return first(kA);
+    case 'D': return first(kD);
+    case 'F': return first(kF);
+    case 'H': return first(kH);
+    case 'J': return first(kJ);
+    case 'M': return first(kM);
+    case 'P': return first(kP);
+    case 'Q': return first(kQ);
+    case 'R': return first(kR);
+    case 'S': return first(kS);
+    case 'Y': return first(kY);
+    default: return {};
+    }
 }
 
 [[noreturn]] void dateError(int code, const char* text) { raiseOra(code, text); }
@@ -307,7 +326,7 @@ std::string formatDate(core::DateTime value, std::string_view model) {
             i = end + 1;
             continue;
         }
-        std::string e = elementAt(model, i);
+        const std::string_view e = elementAt(model, i);
         if (e.empty()) {
             if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
             out += c;
@@ -346,8 +365,21 @@ std::string formatDate(core::DateTime value, std::string_view model) {
 }
 
 core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now) {
-    core::DateParts today = core::decodeDate(now);
-    int year = today.year, month = today.month, day = 1, hour = 0, minute = 0, second = 0;
+    return parseDate(text, model, [now] { return now; });
+}
+
+core::DateTime parseDate(std::string_view text, std::string_view model, const std::function<core::DateTime()>& now) {
+    // The current year and month, read when the model leaves one of them to them.
+    core::DateParts todayParts{};
+    bool todayKnown = false;
+    auto today = [&]() -> const core::DateParts& {
+        if (!todayKnown) {
+            todayParts = core::decodeDate(now());
+            todayKnown = true;
+        }
+        return todayParts;
+    };
+    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0;
     int hour12 = -1;
     bool pm = false, ampm = false, haveYear = false, haveMonth = false, haveDay = false;
     long julian = -1;
@@ -395,7 +427,7 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
             mi = end + 1;
             continue;
         }
-        std::string e = elementAt(model, mi);
+        const std::string_view e = elementAt(model, mi);
         if (e.empty()) {
             if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
             ++mi;
@@ -418,15 +450,15 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
             year = readInt(4, any);
             if (n <= 2 && e == "RRRR") year += year < 50 ? 2000 : 1900;
             haveYear = true;
-        } else if (e == "YYY") { year = today.year / 1000 * 1000 + readInt(3, any); haveYear = true; }
-        else if (e == "YY") { year = today.year / 100 * 100 + readInt(2, any); haveYear = true; }
+        } else if (e == "YYY") { year = today().year / 1000 * 1000 + readInt(3, any); haveYear = true; }
+        else if (e == "YY") { year = today().year / 100 * 100 + readInt(2, any); haveYear = true; }
         else if (e == "RR") {
             int n = digitsRun();
             year = readInt(n > 2 ? 4 : 2, any);
             if (n <= 2) year += year < 50 ? 2000 : 1900;
             haveYear = true;
         }
-        else if (e == "Y") { year = today.year / 10 * 10 + readInt(1, any); haveYear = true; }
+        else if (e == "Y") { year = today().year / 10 * 10 + readInt(1, any); haveYear = true; }
         else if (e == "MM") { month = readInt(2, any); haveMonth = true; }
         else if (e == "MON" || e == "MONTH") {
             std::string w = readWord();
@@ -442,6 +474,7 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
         }
         else if (e == "DD") { day = readInt(2, any); haveDay = true; }
         else if (e == "DDD") {
+            if (!haveYear) year = today().year;
             int doy = readInt(3, any);
             if (doy < 1 || doy > (core::isLeapYear(year) ? 366 : 365))
                 dateError(1848, "day of year must be between 1 and 365 (366 for leap year)");
@@ -484,6 +517,8 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
     if (missingDate && textEnded && (haveYear || haveMonth || haveDay) && !haveDay && !haveMonth)
         dateError(1840, "input value not long enough for date format");
     if (julian >= 0) return static_cast<double>(julian - 2415019L);
+    if (!haveYear) year = today().year;
+    if (!haveMonth) month = today().month;
     if (hour12 >= 0) {
         if (hour12 < 1 || hour12 > 12) dateError(1849, "hour must be between 1 and 12");
         hour = hour12 % 12 + ((ampm && pm) ? 12 : 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Oracle's conversions between numbers, dates and text with format models
 // (TO_CHAR, TO_DATE, TO_NUMBER) and its date arithmetic.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ bool isDateModel(std::string_view model);
 
 // TO_DATE(text, model); missing year/month take those of `now`. Throws ORA-018xx.
 core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now);
+// The same, asking for the current time only when the model leaves a part of the date to it.
+core::DateTime parseDate(std::string_view text, std::string_view model, const std::function<core::DateTime()>& now);
 // TO_NUMBER(text[, model]). Throws ORA-01722 on text that is not a number.
 double parseNumber(std::string_view text, const Nls& nls, std::string_view model = {});
 

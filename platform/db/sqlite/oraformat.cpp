@@ -1,5 +1,6 @@
 #include "db/sqlite/oraformat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -30,9 +31,11 @@ const char* const kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA
                              "SEXTA-FEIRA", "SÁBADO"};
 const char* const kDaysAbbr[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
-// Names follow the case of the model element: "MONTH", "Month" or "month".
+// Names follow the case of the model element: "MONTH", "Month" or "month"
+// (the second letter of "A.M." is its third character).
 std::string caseLike(const std::string& name, std::string_view element) {
-    bool allUpper = element.size() > 1 && std::isupper(static_cast<unsigned char>(element[1]));
+    const std::size_t second = element.size() > 2 && element[1] == '.' ? 2 : 1;
+    bool allUpper = element.size() > second && std::isupper(static_cast<unsigned char>(element[second]));
     bool firstUpper = std::isupper(static_cast<unsigned char>(element[0]));
     if (allUpper) return name;
     std::string low = core::lower(name);
@@ -183,52 +186,58 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1
 // the double nearest to such a number below 10^15 / 10^decimals, as most
 // stored amounts are: then rounding keeps it and its shortest text is that
 // number, so the general way (roundTo, then fixedDigits) gives these same
-// digits. False otherwise (the caller goes the general way).
-bool exactDigits(double a, int decimals, std::string& out) {
-    if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return false;
+// digits, written into `out` (room for kExactRoom characters): their
+// length, 0 otherwise (the caller goes the general way).
+constexpr std::size_t kExactRoom = 40;
+std::size_t exactDigits(double a, int decimals, char* out) {
+    if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return 0;
     const double scaled = std::nearbyint(a * kPow10[decimals]);
-    if (scaled >= 1e15) return false;
+    if (scaled >= 1e15) return 0;
     // The scaled integer divided back by the exact power of ten is correctly
     // rounded: equal to `a` only when `a` is the double nearest to it.
-    if (scaled / kPow10[decimals] != a) return false;
-    const auto n = static_cast<long long>(scaled);
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    std::string_view d(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (scaled / kPow10[decimals] != a) return 0;
+    char d[24];
+    const auto r = std::to_chars(d, d + sizeof d, static_cast<long long>(scaled));
+    const auto nd = static_cast<std::size_t>(r.ptr - d);
     const auto places = static_cast<std::size_t>(decimals);
-    out.clear();
-    if (d.size() <= places) {
-        out += '0';
+    char* o = out;
+    if (nd <= places) {
+        *o++ = '0';
         if (places > 0) {
-            out += '.';
-            out.append(places - d.size(), '0');
-            out += d;
+            *o++ = '.';
+            o = std::fill_n(o, places - nd, '0');
+            o = std::copy(d, d + nd, o);
         }
     } else {
-        out.append(d.substr(0, d.size() - places));
+        o = std::copy(d, d + nd - places, o);
         if (places > 0) {
-            out += '.';
-            out.append(d.substr(d.size() - places));
+            *o++ = '.';
+            o = std::copy(d + nd - places, d + nd, o);
         }
     }
-    return true;
+    return static_cast<std::size_t>(o - out);
 }
 
 } // namespace
 
 std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     bool neg = value < 0;
-    std::string digits;
     double a = std::fabs(value);
-    if (!exactDigits(a, m.decimals, digits)) {
+    char exact[kExactRoom];
+    std::string general;
+    std::string_view digits;
+    if (const std::size_t n = exactDigits(a, m.decimals, exact)) {
+        digits = std::string_view(exact, n);
+    } else {
         a = core::roundTo(a, m.decimals);
-        digits = fixedDigits(a, m.decimals);
+        general = fixedDigits(a, m.decimals);
+        digits = general;
     }
     if (a == 0) neg = false;
     const std::size_t dot = digits.find('.');
-    std::string_view ip(digits.data(), dot == std::string::npos ? digits.size() : dot);
+    std::string_view ip = digits.substr(0, dot);
     std::string_view fp;
-    if (m.decimals > 0 && dot != std::string::npos) fp = std::string_view(digits).substr(dot + 1);
+    if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
     if (ip == "0") ip = {};
     if (static_cast<int>(ip.size()) > m.intPositions) return std::string(m.width + 1, '#');
 
@@ -238,14 +247,15 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
         // The digits shown run from the right up to the last digit of the value
         // or the leftmost '0' of the model, whichever is further; no blank shows
         // between them, and FM leaves no blank around them.
-        std::string r;
-        if (neg) r += '-';
         const auto zeros = static_cast<std::size_t>(zeroFrom + 1);
-        if (zeros > ip.size()) r.append(zeros - ip.size(), '0');
-        r += ip;
+        const std::size_t lead = zeros > ip.size() ? zeros - ip.size() : 0;
+        std::string r(neg + lead + ip.size() + (m.afterPoint ? 1 + fp.size() : 0), '0');
+        char* o = r.data();
+        if (neg) *o++ = '-';
+        o = std::copy(ip.begin(), ip.end(), o + lead);
         if (m.afterPoint) {
-            r += m.decEls[0] == 'D' ? nls.decimal : '.';
-            r += fp;
+            *o++ = m.decEls[0] == 'D' ? nls.decimal : '.';
+            std::copy(fp.begin(), fp.end(), o);
         }
         return r;
     }

@@ -93,7 +93,11 @@ struct Args {
     }
     // An integer argument (the number truncated); ORA-01426 beyond 64 bits.
     long integer(int i) const {
-        if (type(i) == SQLITE_INTEGER) return static_cast<long>(sqlite3_value_int64(argv[i]));
+        if (type(i) == SQLITE_INTEGER) [[likely]] return static_cast<long>(sqlite3_value_int64(argv[i]));
+        return truncated(i);
+    }
+    // The rest of integer(), out of line: an argument that is no integer.
+    [[gnu::noinline]] long truncated(int i) const {
         const double v = std::trunc(number(i));
         if (!(v > -9.2e18 && v < 9.2e18)) raiseOra(ora::NumericOverflow, "numeric overflow");
         return static_cast<long>(v);
@@ -227,8 +231,13 @@ void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-void argCount(const Args& a, int lo, int hi, const char* name) {
-    if (a.argc < lo || a.argc > hi) raiseOra(909, std::string("invalid number of arguments (") + name + ")");
+[[noreturn]] [[gnu::noinline]] void wrongArgCount(const char* name) {
+    raiseOra(909, std::string("invalid number of arguments (") + name + ")");
+}
+
+// Checked on every call: the error is built out of line.
+inline void argCount(const Args& a, int lo, int hi, const char* name) {
+    if (a.argc < lo || a.argc > hi) [[unlikely]] wrongArgCount(name);
 }
 
 std::u16string u16(const std::string& s) { return core::toUtf16(s); }

@@ -182,40 +182,35 @@ namespace {
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The digits of `a` with `decimals` places ("1234.50") when `a` already is
-// the double nearest to such a number below 10^15 / 10^decimals, as most
+// The digits of `a` with `decimals` places ("1234", "50") when `a` already
+// is the double nearest to such a number below 10^15 / 10^decimals, as most
 // stored amounts are: then rounding keeps it and its shortest text is that
 // number, so the general way (roundTo, then fixedDigits) gives these same
-// digits, written into `out` (room for kExactRoom characters): their
-// length, 0 otherwise (the caller goes the general way).
+// digits. They are written into `room` (kExactRoom characters), the integer
+// part ("0" for none) into `ip` and the places into `fp`; false otherwise
+// (the caller goes the general way).
 constexpr std::size_t kExactRoom = 40;
-std::size_t exactDigits(double a, int decimals, char* out) {
-    if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return 0;
+bool exactDigits(double a, int decimals, char* room, std::string_view& ip, std::string_view& fp) {
+    if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return false;
     const double scaled = std::nearbyint(a * kPow10[decimals]);
-    if (scaled >= 1e15) return 0;
+    if (scaled >= 1e15) return false;
     // The scaled integer divided back by the exact power of ten is correctly
     // rounded: equal to `a` only when `a` is the double nearest to it.
-    if (scaled / kPow10[decimals] != a) return 0;
-    char d[24];
-    const auto r = std::to_chars(d, d + sizeof d, static_cast<long long>(scaled));
-    const auto nd = static_cast<std::size_t>(r.ptr - d);
+    if (scaled / kPow10[decimals] != a) return false;
+    char* d = room;   // at most 16 digits, the places after them
+    const auto nd = static_cast<std::size_t>(std::to_chars(d, d + 24, static_cast<long long>(scaled)).ptr - d);
     const auto places = static_cast<std::size_t>(decimals);
-    char* o = out;
-    if (nd <= places) {
-        *o++ = '0';
-        if (places > 0) {
-            *o++ = '.';
-            o = std::fill_n(o, places - nd, '0');
-            o = std::copy(d, d + nd, o);
-        }
-    } else {
-        o = std::copy(d, d + nd - places, o);
-        if (places > 0) {
-            *o++ = '.';
-            o = std::copy(d + nd - places, d + nd, o);
-        }
+    if (nd > places) {
+        ip = std::string_view(d, nd - places);
+        fp = std::string_view(d + nd - places, places);
+        return true;
     }
-    return static_cast<std::size_t>(o - out);
+    // Below one: the places are the digits with zeros on their left.
+    char* f = room + 24;
+    std::copy(d, d + nd, std::fill_n(f, places - nd, '0'));
+    ip = "0";
+    fp = std::string_view(f, places);
+    return true;
 }
 
 } // namespace
@@ -225,19 +220,16 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     double a = std::fabs(value);
     char exact[kExactRoom];
     std::string general;
-    std::string_view digits;
-    if (const std::size_t n = exactDigits(a, m.decimals, exact)) {
-        digits = std::string_view(exact, n);
-    } else {
+    std::string_view ip, fp;
+    if (!exactDigits(a, m.decimals, exact, ip, fp)) {
         a = core::roundTo(a, m.decimals);
         general = fixedDigits(a, m.decimals);
-        digits = general;
+        const std::string_view digits = general;
+        const std::size_t dot = digits.find('.');
+        ip = digits.substr(0, dot);
+        if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
     }
     if (a == 0) neg = false;
-    const std::size_t dot = digits.find('.');
-    std::string_view ip = digits.substr(0, dot);
-    std::string_view fp;
-    if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
     if (ip == "0") ip = {};
     if (static_cast<int>(ip.size()) > m.intPositions) return std::string(m.width + 1, '#');
 

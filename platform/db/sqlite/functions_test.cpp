@@ -119,6 +119,40 @@ TEST(ModelosSimples, WriteWhatTheGeneralWayWrites) {
     }
 }
 
+// Amounts below one and amounts that need no rounding under models with a
+// sign, thousands, a currency or FM: the digits handed to the model are the
+// same whichever way they were found (a number typed as such: "MI" of a
+// value of no known type would be read as minutes).
+TEST(ModelosComSinal, PlaceTheSignTheGroupsAndTheZeros) {
+    const struct {
+        double valor;
+        const char* modelo;
+        const char* esperado;
+    } casos[] = {
+        {0.05, "FM990.00", "0.05"},
+        {-0.05, "FM990.00", "-0.05"},
+        {0.05, "S990D00", "  +0,05"},
+        {-0.05, "990D00MI", "  0,05-"},
+        {0.05, "FM.00", ".05"},
+        {-0.25, "FM.99", "-.25"},
+        {0.125, "FM0.000", "0.125"},
+        {1234567.891, "FM999G999G990D00", "1.234.567,89"},
+        {-1234567.8, "999G999G990D00S", "  1.234.567,80-"},
+        {0.5, "FM9G990D0", "0,5"},
+        {12, "FM0000D00", "0012,00"},
+        {100, "L9G999", "   R$100"},
+        {-100, "FML9G999", "-R$100"},
+        {1234.5, "FM9G999D99", "1.234,5"},
+        {123456789012345.6, "FM999999999999999.0", "123456789012346.0"},
+        {-0.0, "S0D00", "+0,00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modelo);
+        EXPECT_EQ(rows(banco(), "SELECT TO_CHAR(:1 * 1, :2) FROM DUAL", {Variant(c.valor), Variant(c.modelo)}), c.esperado)
+            << c.valor;
+    }
+}
+
 // Numbers padded and cut as their text, pads longer than a code, and Null.
 TEST(FuncoesTexto, PadAndSubstrOfNumbersLongPadsAndNull) {
     std::string enchimento;   // 67 characters of "xy"

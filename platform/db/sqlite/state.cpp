@@ -1,6 +1,7 @@
 #include "db/sqlite/state.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "core/utf.h"
@@ -15,10 +16,16 @@ std::string key(std::string_view name) { return core::upper(core::trim(name)); }
 // A name already as the maps keep it (upper case, nothing to trim), as the
 // engine and the packages write them: looked up without making a key.
 bool asKept(std::string_view name) {
+    static constexpr auto kept = [] {
+        std::array<bool, 256> t{};
+        for (int ch = 0; ch < 256; ++ch)
+            t[static_cast<std::size_t>(ch)] = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                                              ch == '$' || ch == '#' || ch == '.';
+        return t;
+    }();
     if (name.empty()) return false;
     for (char ch : name)
-        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '$' || ch == '#' || ch == '.'))
-            return false;
+        if (!kept[static_cast<unsigned char>(ch)]) return false;
     return true;
 }
 

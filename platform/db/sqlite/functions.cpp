@@ -327,7 +327,13 @@ void fToChar(Args& a) {
         m.number = oraformat::compileNumberModel(model);   // an invalid model stays uncompiled and raises each time
         m.compiled = true;
     }
-    resultText(a.ctx, oraformat::formatNumber(a.number(0), m.number, a.nls()));
+    const double v = a.number(0);
+    // A plain model's text (digits, a sign, a point: never a zero byte) goes
+    // to SQLite from the stack.
+    char plain[64];
+    if (oraformat::formatPlainNumber(v, m.number, a.nls(), plain, sizeof plain) > 0)
+        return sqlite3_result_text(a.ctx, plain, -1, SQLITE_TRANSIENT);
+    resultText(a.ctx, oraformat::formatNumber(v, m.number, a.nls()));
 }
 
 void fToDate(Args& a) {

@@ -197,8 +197,16 @@ bool exactDigits(double a, int decimals, char* room, std::string_view& ip, std::
     // The scaled integer divided back by the exact power of ten is correctly
     // rounded: equal to `a` only when `a` is the double nearest to it.
     if (scaled / kPow10[decimals] != a) return false;
-    char* d = room;   // at most 16 digits, the places after them
-    const auto nd = static_cast<std::size_t>(std::to_chars(d, d + 24, static_cast<long long>(scaled)).ptr - d);
+    // At most 16 digits, written from the right up to room[24); the places
+    // of a value below one after them.
+    char* const end = room + 24;
+    char* d = end;
+    for (auto n = static_cast<unsigned long long>(scaled);;) {
+        *--d = static_cast<char>('0' + n % 10);
+        n /= 10;
+        if (n == 0) break;
+    }
+    const auto nd = static_cast<std::size_t>(end - d);
     const auto places = static_cast<std::size_t>(decimals);
     if (nd > places) {
         ip = std::string_view(d, nd - places);
@@ -206,51 +214,94 @@ bool exactDigits(double a, int decimals, char* room, std::string_view& ip, std::
         return true;
     }
     // Below one: the places are the digits with zeros on their left.
-    char* f = room + 24;
-    std::copy(d, d + nd, std::fill_n(f, places - nd, '0'));
+    char* f = end;
+    for (std::size_t k = nd; k < places; ++k) *f++ = '0';
+    for (std::size_t k = 0; k < nd; ++k) *f++ = d[k];
     ip = "0";
-    fp = std::string_view(f, places);
+    fp = std::string_view(end, places);
     return true;
 }
 
 } // namespace
 
-std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
-    bool neg = value < 0;
-    double a = std::fabs(value);
+namespace {
+
+// The digits of a value as a model shows them: the sign, the integer digits
+// (none for zero), the places, and where the zeros the model keeps start.
+// The views point into the struct's own room.
+struct ModelDigits {
+    bool neg = false;
+    bool overflow = false;   // more integer digits than the model has places for
+    std::string_view ip, fp;
+    int zeroFrom = -1;
     char exact[kExactRoom];
     std::string general;
-    std::string_view ip, fp;
-    if (!exactDigits(a, m.decimals, exact, ip, fp)) {
-        a = core::roundTo(a, m.decimals);
-        general = fixedDigits(a, m.decimals);
-        const std::string_view digits = general;
-        const std::size_t dot = digits.find('.');
-        ip = digits.substr(0, dot);
-        if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
-    }
-    if (a == 0) neg = false;
-    if (ip == "0") ip = {};
-    if (static_cast<int>(ip.size()) > m.intPositions) return std::string(m.width + 1, '#');
 
-    int zeroFrom = m.zeroFrom;
-    if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
-    if (m.plain) {
-        // The digits shown run from the right up to the last digit of the value
-        // or the leftmost '0' of the model, whichever is further; no blank shows
-        // between them, and FM leaves no blank around them.
-        const auto zeros = static_cast<std::size_t>(zeroFrom + 1);
-        const std::size_t lead = zeros > ip.size() ? zeros - ip.size() : 0;
-        std::string r(neg + lead + ip.size() + (m.afterPoint ? 1 + fp.size() : 0), '0');
-        char* o = r.data();
-        if (neg) *o++ = '-';
-        o = std::copy(ip.begin(), ip.end(), o + lead);
-        if (m.afterPoint) {
-            *o++ = m.decEls[0] == 'D' ? nls.decimal : '.';
-            std::copy(fp.begin(), fp.end(), o);
+    ModelDigits(double value, const NumberModel& m) {
+        neg = value < 0;
+        double a = std::fabs(value);
+        if (!exactDigits(a, m.decimals, exact, ip, fp)) {
+            a = core::roundTo(a, m.decimals);
+            general = fixedDigits(a, m.decimals);
+            const std::string_view digits = general;
+            const std::size_t dot = digits.find('.');
+            ip = digits.substr(0, dot);
+            if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
         }
+        if (a == 0) neg = false;
+        if (ip == "0") ip = {};
+        overflow = static_cast<int>(ip.size()) > m.intPositions;
+        zeroFrom = m.zeroFrom;
+        if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
+    }
+    ModelDigits(const ModelDigits&) = delete;
+    ModelDigits& operator=(const ModelDigits&) = delete;
+};
+
+// The text of a plain model: the digits shown run from the right up to the
+// last digit of the value or the leftmost '0' of the model, whichever is
+// further; no blank shows between them, and FM leaves no blank around them.
+// Written with a terminator into `out` when it has room for both; its length
+// either way.
+std::size_t writePlain(const ModelDigits& d, const NumberModel& m, const Nls& nls, char* out, std::size_t room) {
+    const auto zeros = static_cast<std::size_t>(d.zeroFrom + 1);
+    const std::size_t lead = zeros > d.ip.size() ? zeros - d.ip.size() : 0;
+    const std::size_t n = (d.neg ? 1 : 0) + lead + d.ip.size() + (m.afterPoint ? 1 + d.fp.size() : 0);
+    if (n >= room) return n;
+    // Byte by byte: the texts are a few characters long.
+    char* o = out;
+    if (d.neg) *o++ = '-';
+    for (std::size_t k = 0; k < lead; ++k) *o++ = '0';
+    for (char c : d.ip) *o++ = c;
+    if (m.afterPoint) {
+        *o++ = m.decEls[0] == 'D' ? nls.decimal : '.';
+        for (char c : d.fp) *o++ = c;
+    }
+    *o = '\0';
+    return n;
+}
+
+} // namespace
+
+std::size_t formatPlainNumber(double value, const NumberModel& m, const Nls& nls, char* out, std::size_t room) {
+    if (!m.plain) return 0;
+    const ModelDigits d(value, m);
+    if (d.overflow) return 0;
+    const std::size_t n = writePlain(d, m, nls, out, room);
+    return n < room ? n : 0;
+}
+
+std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
+    const ModelDigits d(value, m);
+    if (d.overflow) return std::string(m.width + 1, '#');
+    if (m.plain) {
+        std::string r(writePlain(d, m, nls, nullptr, 0), '\0');
+        writePlain(d, m, nls, r.data(), r.size() + 1);
         return r;
     }
+    const bool neg = d.neg;
+    const std::string_view ip = d.ip, fp = d.fp;
+    const int zeroFrom = d.zeroFrom;
     // Integer part, right to left: digits, blanks, and separators decided below.
     const std::size_t n = m.intEls.size();
     std::string cells(n, ' ');

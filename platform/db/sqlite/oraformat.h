@@ -37,6 +37,10 @@ struct NumberModel {
 // Throws ORA-01481 on a model that is no number model.
 NumberModel compileNumberModel(std::string_view model);
 std::string formatNumber(double value, const NumberModel& model, const Nls& nls);
+// The same for a plain model (NumberModel::plain), written with a terminator
+// into `out`: the text's length, 0 when `room` holds no more than it or the
+// model is not plain (formatNumber gives the text then).
+std::size_t formatPlainNumber(double value, const NumberModel& model, const Nls& nls, char* out, std::size_t room);
 // TO_CHAR(date, 'DD/MM/YYYY HH24:MI:SS').
 std::string formatDate(core::DateTime value, std::string_view model);
 // Whether a model speaks of dates (DD, MM, YYYY, HH24 ...) rather than numbers.

@@ -440,7 +440,9 @@ constexpr long kMaxText = 4000;
 
 // Whether every byte is ASCII: then characters, UTF-16 units and bytes are one.
 bool ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char bits = 0;
+    for (char c : s) bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 
 // LPAD/RPAD of ASCII texts, on the bytes: the same result as on UTF-16 units
@@ -452,7 +454,8 @@ bool padAscii(Args& a, bool left, std::size_t len) {
     if (!ascii(s) || !ascii(p)) return false;
     if (p.empty()) { sqlite3_result_null(a.ctx); return true; }
     if (s.size() >= len) { resultView(a.ctx, s.substr(0, len)); return true; }
-    // Short results (codes padded with zeros) are built on the stack.
+    // Short results (codes padded with zeros) are built on the stack, with
+    // the terminator SQLite takes them with.
     char buf[64];
     std::string big;
     char* r = buf;
@@ -461,8 +464,11 @@ bool padAscii(Args& a, bool left, std::size_t len) {
     char* texto = left ? r + fill : r;
     char* enchimento = left ? r : r + s.size();
     std::memcpy(texto, s.data(), s.size());
-    for (std::size_t k = 0; k < fill; ++k) enchimento[k] = p[k % p.size()];
-    resultView(a.ctx, std::string_view(r, len));
+    if (p.size() == 1) std::memset(enchimento, p[0], fill);
+    else for (std::size_t k = 0; k < fill; ++k) enchimento[k] = p[k % p.size()];
+    r[len] = '\0';
+    if (std::memchr(r, 0, len) != nullptr) resultView(a.ctx, std::string_view(r, len));
+    else sqlite3_result_text(a.ctx, r, -1, SQLITE_TRANSIENT);
     return true;
 }
 

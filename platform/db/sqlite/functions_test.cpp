@@ -164,6 +164,13 @@ TEST(FuncoesTexto, PadAndSubstrOfNumbersLongPadsAndNull) {
               "000123|**1,5|,25|" + enchimento + "abc|abc" + enchimento + "|ab|7  ||ab5");
 }
 
+// A zero byte inside a padded text stays in it (SQLite is told its length).
+TEST(FuncoesTexto, PadKeepsAZeroByte) {
+    EXPECT_EQ(rows(banco(), "SELECT LENGTH(LPAD(CHR(0), 3, '0')), LENGTH(RPAD(CHR(0), 70, 'xy')), "
+                            "INSTR(LPAD(CHR(0), 3, '0'), '0', 1, 2), LENGTH(LPAD('ab' || CHR(0), 2)) FROM DUAL"),
+              "3|70|2|2");
+}
+
 TEST(FuncoesTexto, PadAndSubstrCountCharactersAsOracleDoes) {
     EXPECT_EQ(rows(banco(),
                    "SELECT LPAD('7', 3, '0'), LPAD('51', 3, '0'), LPAD('abcdef', 3), RPAD('ab', 5, 'xy'), "

@@ -234,6 +234,13 @@ void registerFunctions(Connection& c);
 void runBlock(Connection& c, Translation& tr, std::vector<std::string> const& bindNames,
               std::vector<core::Variant>& bindValues);
 
+// Runs a routine of the registry already found, through `link` (the
+// connection's routineLink for the local database): `in` holds the caller's
+// arguments (the defaults are added here); the out and in-out ones are
+// written back to `out` when one is given.
+core::Variant invokeRoutine(Connection& c, std::shared_ptr<const Routine> r, const std::string& link,
+                            std::vector<core::Variant> in, std::vector<core::Variant>* out);
+
 // Binds a value (the empty text binds Null, as Oracle stores it).
 void bindValue(sqlite3_stmt* st, int index, const core::Variant& v);
 core::Variant readValue(sqlite3_stmt* st, int index, ColumnType type);

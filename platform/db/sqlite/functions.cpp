@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -92,7 +93,11 @@ struct Args {
     }
     // An integer argument (the number truncated); ORA-01426 beyond 64 bits.
     long integer(int i) const {
-        if (type(i) == SQLITE_INTEGER) return static_cast<long>(sqlite3_value_int64(argv[i]));
+        if (type(i) == SQLITE_INTEGER) [[likely]] return static_cast<long>(sqlite3_value_int64(argv[i]));
+        return truncated(i);
+    }
+    // The rest of integer(), out of line: an argument that is no integer.
+    [[gnu::noinline]] long truncated(int i) const {
         const double v = std::trunc(number(i));
         if (!(v > -9.2e18 && v < 9.2e18)) raiseOra(ora::NumericOverflow, "numeric overflow");
         return static_cast<long>(v);
@@ -106,11 +111,11 @@ struct Args {
     }
     core::DateTime date(int i) const {
         if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return checkedDate(sqlite3_value_double(argv[i]));
-        return implicitDate(text(i));
+        return implicitDate(view(i));
     }
-    core::DateTime implicitDate(const std::string& s) const {
+    core::DateTime implicitDate(std::string_view s) const {
         const oraformat::Nls& n = nls();
-        core::DateTime now = c.clock ? c.clock() : c.facade->serverNow();
+        const auto now = [this] { return c.clock ? c.clock() : c.facade->serverNow(); };
         try {
             return oraformat::parseDate(s, n.dateFormat, now);
         } catch (const core::DatabaseError&) {
@@ -226,8 +231,13 @@ void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
 }
 
-void argCount(const Args& a, int lo, int hi, const char* name) {
-    if (a.argc < lo || a.argc > hi) raiseOra(909, std::string("invalid number of arguments (") + name + ")");
+[[noreturn]] [[gnu::noinline]] void wrongArgCount(const char* name) {
+    raiseOra(909, std::string("invalid number of arguments (") + name + ")");
+}
+
+// Checked on every call: the error is built out of line.
+inline void argCount(const Args& a, int lo, int hi, const char* name) {
+    if (a.argc < lo || a.argc > hi) [[unlikely]] wrongArgCount(name);
 }
 
 std::u16string u16(const std::string& s) { return core::toUtf16(s); }
@@ -291,13 +301,8 @@ struct ModelEntry {
     oraformat::NumberModel number;
 };
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 ModelEntry& modelEntry(std::string_view text) {
-    thread_local std::unordered_map<std::string, ModelEntry, TextHash, std::equal_to<>> cache;
+    thread_local std::unordered_map<std::string, ModelEntry, detail::TextHash, std::equal_to<>> cache;
     if (auto it = cache.find(text); it != cache.end()) return it->second;
     if (cache.size() >= 512) cache.clear();   // texts built per row must not grow it without end
     ModelEntry e;
@@ -314,14 +319,21 @@ void fToChar(Args& a) {
         if (kind == "D") return resultText(a.ctx, oraformat::formatDate(a.date(0), a.nls().dateFormat));
         return resultText(a.ctx, a.asText(0));
     }
-    ModelEntry& m = modelEntry(a.view(1));
+    const std::string_view model = a.view(1);
+    ModelEntry& m = modelEntry(model);
     bool date = kind == "D" || (kind.empty() && m.date);
-    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), a.view(1)));
+    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), model));
     if (!m.compiled) {
-        m.number = oraformat::compileNumberModel(a.view(1));   // an invalid model stays uncompiled and raises each time
+        m.number = oraformat::compileNumberModel(model);   // an invalid model stays uncompiled and raises each time
         m.compiled = true;
     }
-    resultText(a.ctx, oraformat::formatNumber(a.number(0), m.number, a.nls()));
+    const double v = a.number(0);
+    // A plain model's text (digits, a sign, a point: never a zero byte) goes
+    // to SQLite from the stack.
+    char plain[64];
+    if (oraformat::formatPlainNumber(v, m.number, a.nls(), plain, sizeof plain) > 0)
+        return sqlite3_result_text(a.ctx, plain, -1, SQLITE_TRANSIENT);
+    resultText(a.ctx, oraformat::formatNumber(v, m.number, a.nls()));
 }
 
 void fToDate(Args& a) {
@@ -330,10 +342,11 @@ void fToDate(Args& a) {
     bool numeric = a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT;
     if (a.argc < 2 || a.null(1)) {
         if (numeric) return sqlite3_result_double(a.ctx, sqlite3_value_double(a.argv[0]));
-        return sqlite3_result_double(a.ctx, a.implicitDate(a.text(0)));
+        return sqlite3_result_double(a.ctx, a.implicitDate(a.view(0)));
     }
-    core::DateTime now = a.c.facade->serverNow();
-    sqlite3_result_double(a.ctx, oraformat::parseDate(a.asText(0), a.text(1), now));
+    std::string room;
+    const std::string_view text = a.textOf(0, room);
+    sqlite3_result_double(a.ctx, oraformat::parseDate(text, a.view(1), [&a] { return a.c.facade->serverNow(); }));
 }
 
 void fAsDate(Args& a) {
@@ -427,7 +440,9 @@ constexpr long kMaxText = 4000;
 
 // Whether every byte is ASCII: then characters, UTF-16 units and bytes are one.
 bool ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char bits = 0;
+    for (char c : s) bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 
 // LPAD/RPAD of ASCII texts, on the bytes: the same result as on UTF-16 units
@@ -439,7 +454,8 @@ bool padAscii(Args& a, bool left, std::size_t len) {
     if (!ascii(s) || !ascii(p)) return false;
     if (p.empty()) { sqlite3_result_null(a.ctx); return true; }
     if (s.size() >= len) { resultView(a.ctx, s.substr(0, len)); return true; }
-    // Short results (codes padded with zeros) are built on the stack.
+    // Short results (codes padded with zeros) are built on the stack, with
+    // the terminator SQLite takes them with.
     char buf[64];
     std::string big;
     char* r = buf;
@@ -448,8 +464,11 @@ bool padAscii(Args& a, bool left, std::size_t len) {
     char* texto = left ? r + fill : r;
     char* enchimento = left ? r : r + s.size();
     std::memcpy(texto, s.data(), s.size());
-    for (std::size_t k = 0; k < fill; ++k) enchimento[k] = p[k % p.size()];
-    resultView(a.ctx, std::string_view(r, len));
+    if (p.size() == 1) std::memset(enchimento, p[0], fill);
+    else for (std::size_t k = 0; k < fill; ++k) enchimento[k] = p[k % p.size()];
+    r[len] = '\0';
+    if (std::memchr(r, 0, len) != nullptr) resultView(a.ctx, std::string_view(r, len));
+    else sqlite3_result_text(a.ctx, r, -1, SQLITE_TRANSIENT);
     return true;
 }
 
@@ -563,6 +582,20 @@ void fInitcap(Args& a) {
 void trimImpl(Args& a, bool left, bool right, bool single) {
     argCount(a, 1, 2, "TRIM");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    {
+        // A set of ASCII characters is trimmed on the bytes: such a byte never
+        // stands inside a longer UTF-8 character.
+        std::string roomS, roomSet;
+        const std::string_view text = a.textOf(0, roomS);
+        const std::string_view set = a.argc > 1 ? a.textOf(1, roomSet) : std::string_view(" ");
+        if (ascii(set)) {
+            if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
+            std::size_t b = 0, e = text.size();
+            if (left) while (b < e && set.find(text[b]) != std::string_view::npos) ++b;
+            if (right) while (e > b && set.find(text[e - 1]) != std::string_view::npos) --e;
+            return resultView(a.ctx, text.substr(b, e - b));
+        }
+    }
     std::u16string s = u16(a.asText(0));
     std::u16string set = a.argc > 1 ? u16(a.asText(1)) : u" ";
     if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
@@ -578,13 +611,17 @@ void fRtrim(Args& a) { trimImpl(a, false, true, false); }
 void fReplace(Args& a) {
     argCount(a, 2, 3, "REPLACE");
     if (a.null(0)) return sqlite3_result_null(a.ctx);
-    std::string s = a.asText(0);
-    if (a.null(1)) return resultText(a.ctx, s);
-    std::string from = a.asText(1), to = a.argc > 2 && !a.null(2) ? a.asText(2) : "";
+    std::string roomS, roomFrom, roomTo;
+    const std::string_view s = a.textOf(0, roomS);
+    if (a.null(1)) return resultView(a.ctx, s);
+    const std::string_view from = a.textOf(1, roomFrom);
+    const std::string_view to = a.argc > 2 && !a.null(2) ? a.textOf(2, roomTo) : std::string_view();
+    // An empty search text is Null to Oracle: nothing to replace.
+    if (from.empty()) return resultView(a.ctx, s);
     // The length of the result first: a text too long is refused before it is built.
     std::size_t found = 0;
-    for (std::size_t f = s.find(from); f != std::string::npos; f = s.find(from, f + from.size())) ++found;
-    if (found == 0) return resultText(a.ctx, s);
+    for (std::size_t f = s.find(from); f != std::string_view::npos; f = s.find(from, f + from.size())) ++found;
+    if (found == 0) return resultView(a.ctx, s);
     const std::size_t fromChars = characters(from), toChars = characters(to);
     if (toChars > fromChars) checkTextLength(a, characters(s) + found * (toChars - fromChars));
     std::string r;
@@ -592,11 +629,11 @@ void fReplace(Args& a) {
     std::size_t pos = 0;
     for (;;) {
         std::size_t f = s.find(from, pos);
-        if (f == std::string::npos) break;
-        r += s.substr(pos, f - pos) + to;
+        if (f == std::string_view::npos) break;
+        r.append(s.substr(pos, f - pos)).append(to);
         pos = f + from.size();
     }
-    r += s.substr(pos);
+    r.append(s.substr(pos));
     resultText(a.ctx, r);
 }
 
@@ -987,13 +1024,17 @@ void fNextval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->nextVal(a.text(
 void fCurrval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->currVal(a.text(0))); }
 
 void fCall(Args& a) {
-    std::string name = a.text(0);
-    const Routine* r = a.c.registry.find(name);
+    const std::string_view name = a.view(0);
+    std::vector<Variant> args;
+    args.reserve(static_cast<std::size_t>(a.argc > 1 ? a.argc - 1 : 0));
+    // Through a database link ("F@LINK") the session resolves the link as well.
+    const bool linked = name.find('@') != std::string_view::npos;
+    std::shared_ptr<const Routine> r = a.c.registry.findShared(name);
     if (r && !r->isFunction)
         raiseOra(6553, "PLS-221: '" + r->name + "' is not a procedure or is undefined");
-    std::vector<Variant> args;
     for (int i = 1; i < a.argc; ++i) args.push_back(toVariant(a.argv[i]));
-    resultVariant(a.ctx, a.c.facade->call(name, args));
+    if (!r || linked) return resultVariant(a.ctx, a.c.facade->call(name, args));   // no routine: PLS-00201
+    resultVariant(a.ctx, invokeRoutine(a.c, std::move(r), a.c.routineLink, std::move(args), nullptr));
 }
 
 struct Def {

@@ -1,9 +1,11 @@
 #include "db/sqlite/oraformat.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "core/ascii.h"
@@ -29,9 +31,11 @@ const char* const kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA
                              "SEXTA-FEIRA", "SÁBADO"};
 const char* const kDaysAbbr[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
 
-// Names follow the case of the model element: "MONTH", "Month" or "month".
+// Names follow the case of the model element: "MONTH", "Month" or "month"
+// (the second letter of "A.M." is its third character).
 std::string caseLike(const std::string& name, std::string_view element) {
-    bool allUpper = element.size() > 1 && std::isupper(static_cast<unsigned char>(element[1]));
+    const std::size_t second = element.size() > 2 && element[1] == '.' ? 2 : 1;
+    bool allUpper = element.size() > second && std::isupper(static_cast<unsigned char>(element[second]));
     bool firstUpper = std::isupper(static_cast<unsigned char>(element[0]));
     if (allUpper) return name;
     std::string low = core::lower(name);
@@ -53,15 +57,33 @@ std::string padName(std::string s, std::size_t width, bool fm) {
     return s;
 }
 
-// Date model elements, longest first.
-const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "HH12", "A.M.", "P.M.", "YYY",
-                                     "DDD", "DAY", "MON", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS",
-                                     "AM", "PM", "FM", "Y", "D", "Q", "J"};
-
-std::string elementAt(std::string_view model, std::size_t i) {
-    for (const char* e : kDateElements)
-        if (startsWithNoCase(model, i, e)) return e;
-    return {};
+// Date model elements by their first letter, longest first.
+std::string_view elementAt(std::string_view model, std::size_t i) {
+    static constexpr std::string_view kA[] = {"A.M.", "AM"}, kD[] = {"DDD", "DAY", "DD", "DY", "D"},
+                                      kF[] = {"FM"}, kH[] = {"HH24", "HH12", "HH"}, kJ[] = {"J"},
+                                      kM[] = {"MONTH", "MON", "MM", "MI"}, kP[] = {"P.M.", "PM"}, kQ[] = {"Q"},
+                                      kR[] = {"RRRR", "RR"}, kS[] = {"SSSSS", "SS"},
+                                      kY[] = {"YYYY", "YYY", "YY", "Y"};
+    if (i >= model.size()) return {};
+    auto first = [&](const auto& list) -> std::string_view {
+        for (std::string_view e : list)
+            if (startsWithNoCase(model, i, e)) return e;
+        return {};
+    };
+    switch (core::ascii::upper(model[i])) {
+    case 'A': return first(kA);
+    case 'D': return first(kD);
+    case 'F': return first(kF);
+    case 'H': return first(kH);
+    case 'J': return first(kJ);
+    case 'M': return first(kM);
+    case 'P': return first(kP);
+    case 'Q': return first(kQ);
+    case 'R': return first(kR);
+    case 'S': return first(kS);
+    case 'Y': return first(kY);
+    default: return {};
+    }
 }
 
 [[noreturn]] void dateError(int code, const char* text) { raiseOra(code, text); }
@@ -160,76 +182,126 @@ namespace {
 
 constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The digits of `a` with `decimals` places ("1234.50") when `a` already is
-// the double nearest to such a number below 10^15 / 10^decimals, as most
+// The digits of `a` with `decimals` places ("1234", "50") when `a` already
+// is the double nearest to such a number below 10^15 / 10^decimals, as most
 // stored amounts are: then rounding keeps it and its shortest text is that
 // number, so the general way (roundTo, then fixedDigits) gives these same
-// digits. False otherwise (the caller goes the general way).
-bool exactDigits(double a, int decimals, std::string& out) {
+// digits. They are written into `room` (kExactRoom characters), the integer
+// part ("0" for none) into `ip` and the places into `fp`; false otherwise
+// (the caller goes the general way).
+constexpr std::size_t kExactRoom = 40;
+bool exactDigits(double a, int decimals, char* room, std::string_view& ip, std::string_view& fp) {
     if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return false;
     const double scaled = std::nearbyint(a * kPow10[decimals]);
     if (scaled >= 1e15) return false;
     // The scaled integer divided back by the exact power of ten is correctly
     // rounded: equal to `a` only when `a` is the double nearest to it.
     if (scaled / kPow10[decimals] != a) return false;
-    const auto n = static_cast<long long>(scaled);
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, n);
-    std::string_view d(buf, static_cast<std::size_t>(r.ptr - buf));
-    const auto places = static_cast<std::size_t>(decimals);
-    out.clear();
-    if (d.size() <= places) {
-        out += '0';
-        if (places > 0) {
-            out += '.';
-            out.append(places - d.size(), '0');
-            out += d;
-        }
-    } else {
-        out.append(d.substr(0, d.size() - places));
-        if (places > 0) {
-            out += '.';
-            out.append(d.substr(d.size() - places));
-        }
+    // At most 16 digits, written from the right up to room[24); the places
+    // of a value below one after them.
+    char* const end = room + 24;
+    char* d = end;
+    for (auto n = static_cast<unsigned long long>(scaled);;) {
+        *--d = static_cast<char>('0' + n % 10);
+        n /= 10;
+        if (n == 0) break;
     }
+    const auto nd = static_cast<std::size_t>(end - d);
+    const auto places = static_cast<std::size_t>(decimals);
+    if (nd > places) {
+        ip = std::string_view(d, nd - places);
+        fp = std::string_view(d + nd - places, places);
+        return true;
+    }
+    // Below one: the places are the digits with zeros on their left.
+    char* f = end;
+    for (std::size_t k = nd; k < places; ++k) *f++ = '0';
+    for (std::size_t k = 0; k < nd; ++k) *f++ = d[k];
+    ip = "0";
+    fp = std::string_view(end, places);
     return true;
 }
 
 } // namespace
 
-std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
-    bool neg = value < 0;
-    std::string digits;
-    double a = std::fabs(value);
-    if (!exactDigits(a, m.decimals, digits)) {
-        a = core::roundTo(a, m.decimals);
-        digits = fixedDigits(a, m.decimals);
-    }
-    if (a == 0) neg = false;
-    const std::size_t dot = digits.find('.');
-    std::string_view ip(digits.data(), dot == std::string::npos ? digits.size() : dot);
-    std::string_view fp;
-    if (m.decimals > 0 && dot != std::string::npos) fp = std::string_view(digits).substr(dot + 1);
-    if (ip == "0") ip = {};
-    if (static_cast<int>(ip.size()) > m.intPositions) return std::string(m.width + 1, '#');
+namespace {
 
-    int zeroFrom = m.zeroFrom;
-    if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
-    if (m.plain) {
-        // The digits shown run from the right up to the last digit of the value
-        // or the leftmost '0' of the model, whichever is further; no blank shows
-        // between them, and FM leaves no blank around them.
-        std::string r;
-        if (neg) r += '-';
-        const auto zeros = static_cast<std::size_t>(zeroFrom + 1);
-        if (zeros > ip.size()) r.append(zeros - ip.size(), '0');
-        r += ip;
-        if (m.afterPoint) {
-            r += m.decEls[0] == 'D' ? nls.decimal : '.';
-            r += fp;
+// The digits of a value as a model shows them: the sign, the integer digits
+// (none for zero), the places, and where the zeros the model keeps start.
+// The views point into the struct's own room.
+struct ModelDigits {
+    bool neg = false;
+    bool overflow = false;   // more integer digits than the model has places for
+    std::string_view ip, fp;
+    int zeroFrom = -1;
+    char exact[kExactRoom];
+    std::string general;
+
+    ModelDigits(double value, const NumberModel& m) {
+        neg = value < 0;
+        double a = std::fabs(value);
+        if (!exactDigits(a, m.decimals, exact, ip, fp)) {
+            a = core::roundTo(a, m.decimals);
+            general = fixedDigits(a, m.decimals);
+            const std::string_view digits = general;
+            const std::size_t dot = digits.find('.');
+            ip = digits.substr(0, dot);
+            if (m.decimals > 0 && dot != std::string_view::npos) fp = digits.substr(dot + 1);
         }
+        if (a == 0) neg = false;
+        if (ip == "0") ip = {};
+        overflow = static_cast<int>(ip.size()) > m.intPositions;
+        zeroFrom = m.zeroFrom;
+        if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
+    }
+    ModelDigits(const ModelDigits&) = delete;
+    ModelDigits& operator=(const ModelDigits&) = delete;
+};
+
+// The text of a plain model: the digits shown run from the right up to the
+// last digit of the value or the leftmost '0' of the model, whichever is
+// further; no blank shows between them, and FM leaves no blank around them.
+// Written with a terminator into `out` when it has room for both; its length
+// either way.
+std::size_t writePlain(const ModelDigits& d, const NumberModel& m, const Nls& nls, char* out, std::size_t room) {
+    const auto zeros = static_cast<std::size_t>(d.zeroFrom + 1);
+    const std::size_t lead = zeros > d.ip.size() ? zeros - d.ip.size() : 0;
+    const std::size_t n = (d.neg ? 1 : 0) + lead + d.ip.size() + (m.afterPoint ? 1 + d.fp.size() : 0);
+    if (n >= room) return n;
+    // Byte by byte: the texts are a few characters long.
+    char* o = out;
+    if (d.neg) *o++ = '-';
+    for (std::size_t k = 0; k < lead; ++k) *o++ = '0';
+    for (char c : d.ip) *o++ = c;
+    if (m.afterPoint) {
+        *o++ = m.decEls[0] == 'D' ? nls.decimal : '.';
+        for (char c : d.fp) *o++ = c;
+    }
+    *o = '\0';
+    return n;
+}
+
+} // namespace
+
+std::size_t formatPlainNumber(double value, const NumberModel& m, const Nls& nls, char* out, std::size_t room) {
+    if (!m.plain) return 0;
+    const ModelDigits d(value, m);
+    if (d.overflow) return 0;
+    const std::size_t n = writePlain(d, m, nls, out, room);
+    return n < room ? n : 0;
+}
+
+std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
+    const ModelDigits d(value, m);
+    if (d.overflow) return std::string(m.width + 1, '#');
+    if (m.plain) {
+        std::string r(writePlain(d, m, nls, nullptr, 0), '\0');
+        writePlain(d, m, nls, r.data(), r.size() + 1);
         return r;
     }
+    const bool neg = d.neg;
+    const std::string_view ip = d.ip, fp = d.fp;
+    const int zeroFrom = d.zeroFrom;
     // Integer part, right to left: digits, blanks, and separators decided below.
     const std::size_t n = m.intEls.size();
     std::string cells(n, ' ');
@@ -307,7 +379,7 @@ std::string formatDate(core::DateTime value, std::string_view model) {
             i = end + 1;
             continue;
         }
-        std::string e = elementAt(model, i);
+        const std::string_view e = elementAt(model, i);
         if (e.empty()) {
             if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
             out += c;
@@ -346,8 +418,21 @@ std::string formatDate(core::DateTime value, std::string_view model) {
 }
 
 core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now) {
-    core::DateParts today = core::decodeDate(now);
-    int year = today.year, month = today.month, day = 1, hour = 0, minute = 0, second = 0;
+    return parseDate(text, model, [now] { return now; });
+}
+
+core::DateTime parseDate(std::string_view text, std::string_view model, const std::function<core::DateTime()>& now) {
+    // The current year and month, read when the model leaves one of them to them.
+    core::DateParts todayParts{};
+    bool todayKnown = false;
+    auto today = [&]() -> const core::DateParts& {
+        if (!todayKnown) {
+            todayParts = core::decodeDate(now());
+            todayKnown = true;
+        }
+        return todayParts;
+    };
+    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0;
     int hour12 = -1;
     bool pm = false, ampm = false, haveYear = false, haveMonth = false, haveDay = false;
     long julian = -1;
@@ -395,7 +480,7 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
             mi = end + 1;
             continue;
         }
-        std::string e = elementAt(model, mi);
+        const std::string_view e = elementAt(model, mi);
         if (e.empty()) {
             if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
             ++mi;
@@ -418,15 +503,15 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
             year = readInt(4, any);
             if (n <= 2 && e == "RRRR") year += year < 50 ? 2000 : 1900;
             haveYear = true;
-        } else if (e == "YYY") { year = today.year / 1000 * 1000 + readInt(3, any); haveYear = true; }
-        else if (e == "YY") { year = today.year / 100 * 100 + readInt(2, any); haveYear = true; }
+        } else if (e == "YYY") { year = today().year / 1000 * 1000 + readInt(3, any); haveYear = true; }
+        else if (e == "YY") { year = today().year / 100 * 100 + readInt(2, any); haveYear = true; }
         else if (e == "RR") {
             int n = digitsRun();
             year = readInt(n > 2 ? 4 : 2, any);
             if (n <= 2) year += year < 50 ? 2000 : 1900;
             haveYear = true;
         }
-        else if (e == "Y") { year = today.year / 10 * 10 + readInt(1, any); haveYear = true; }
+        else if (e == "Y") { year = today().year / 10 * 10 + readInt(1, any); haveYear = true; }
         else if (e == "MM") { month = readInt(2, any); haveMonth = true; }
         else if (e == "MON" || e == "MONTH") {
             std::string w = readWord();
@@ -442,6 +527,7 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
         }
         else if (e == "DD") { day = readInt(2, any); haveDay = true; }
         else if (e == "DDD") {
+            if (!haveYear) year = today().year;
             int doy = readInt(3, any);
             if (doy < 1 || doy > (core::isLeapYear(year) ? 366 : 365))
                 dateError(1848, "day of year must be between 1 and 365 (366 for leap year)");
@@ -484,6 +570,8 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
     if (missingDate && textEnded && (haveYear || haveMonth || haveDay) && !haveDay && !haveMonth)
         dateError(1840, "input value not long enough for date format");
     if (julian >= 0) return static_cast<double>(julian - 2415019L);
+    if (!haveYear) year = today().year;
+    if (!haveMonth) month = today().month;
     if (hour12 >= 0) {
         if (hour12 < 1 || hour12 > 12) dateError(1849, "hour must be between 1 and 12");
         hour = hour12 % 12 + ((ampm && pm) ? 12 : 0);

@@ -1,6 +1,7 @@
 #pragma once
 // Oracle's conversions between numbers, dates and text with format models
 // (TO_CHAR, TO_DATE, TO_NUMBER) and its date arithmetic.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct NumberModel {
 // Throws ORA-01481 on a model that is no number model.
 NumberModel compileNumberModel(std::string_view model);
 std::string formatNumber(double value, const NumberModel& model, const Nls& nls);
+// The same for a plain model (NumberModel::plain), written with a terminator
+// into `out`: the text's length, 0 when `room` holds no more than it or the
+// model is not plain (formatNumber gives the text then).
+std::size_t formatPlainNumber(double value, const NumberModel& model, const Nls& nls, char* out, std::size_t room);
 // TO_CHAR(date, 'DD/MM/YYYY HH24:MI:SS').
 std::string formatDate(core::DateTime value, std::string_view model);
 // Whether a model speaks of dates (DD, MM, YYYY, HH24 ...) rather than numbers.
@@ -43,6 +48,8 @@ bool isDateModel(std::string_view model);
 
 // TO_DATE(text, model); missing year/month take those of `now`. Throws ORA-018xx.
 core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now);
+// The same, asking for the current time only when the model leaves a part of the date to it.
+core::DateTime parseDate(std::string_view text, std::string_view model, const std::function<core::DateTime()>& now);
 // TO_NUMBER(text[, model]). Throws ORA-01722 on text that is not a number.
 double parseNumber(std::string_view text, const Nls& nls, std::string_view model = {});
 

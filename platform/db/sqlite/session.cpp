@@ -1625,10 +1625,17 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
         if (!cn.links.count(link))
             raiseOra(2019, "connection description for remote database not found (" + link + ")");
     }
-    const Routine* r = cn.registry.find(routineName);
+    const std::shared_ptr<const Routine>& r = cn.registry.findShared(routineName);
     if (!r)
         raiseOra(ora::Plsql, "PLS-00201: identifier '" + core::upper(routineName) + "' must be declared");
-    std::vector<core::Variant> in = args;
+    return detail::invokeRoutine(cn, r, link, args, &args);
+}
+
+core::Variant detail::invokeRoutine(Connection& cn, std::shared_ptr<const Routine> routine, const std::string& link,
+                                    std::vector<core::Variant> in, std::vector<core::Variant>* out) {
+    // Held for the call: the body may change the registry.
+    const std::shared_ptr<const Routine> r = std::move(routine);
+    const std::size_t given = in.size();
     if (!r->params.empty()) {
         if (in.size() > r->params.size())
             raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to '" + r->name + "'");
@@ -1639,7 +1646,6 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
         }
     }
     CallContext ctx(*cn.facade, std::move(in), link);
-    Routine copy = *r;  // the body may change the registry
     // Puts the link's session state in place for the body and back after it.
     struct LinkState {
         Connection& c;
@@ -1672,10 +1678,11 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
         Connection& c;
         ~NlsAfter() { c.nlsValid = false; }
     } nlsAfter{cn};
-    copy.body(ctx);
-    for (std::size_t i = 0; i < args.size() && i < copy.params.size(); ++i)
-        if (copy.params[i].mode != ParamMode::In) args[i] = ctx.args()[i];
-    return copy.isFunction ? ctx.result() : core::Variant();
+    r->body(ctx);
+    if (out)
+        for (std::size_t i = 0; i < given && i < out->size() && i < r->params.size(); ++i)
+            if (r->params[i].mode != ParamMode::In) (*out)[i] = ctx.args()[i];
+    return r->isFunction ? ctx.takeResult() : core::Variant();
 }
 
 std::int64_t Session::nextVal(std::string_view sequence) {

@@ -1,5 +1,7 @@
 #include "db/sqlite/state.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "core/utf.h"
@@ -14,10 +16,16 @@ std::string key(std::string_view name) { return core::upper(core::trim(name)); }
 // A name already as the maps keep it (upper case, nothing to trim), as the
 // engine and the packages write them: looked up without making a key.
 bool asKept(std::string_view name) {
+    static constexpr auto kept = [] {
+        std::array<bool, 256> t{};
+        for (int ch = 0; ch < 256; ++ch)
+            t[static_cast<std::size_t>(ch)] = (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
+                                              ch == '$' || ch == '#' || ch == '.';
+        return t;
+    }();
     if (name.empty()) return false;
     for (char ch : name)
-        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '$' || ch == '#' || ch == '.'))
-            return false;
+        if (!kept[static_cast<unsigned char>(ch)]) return false;
     return true;
 }
 
@@ -70,7 +78,7 @@ void Registry::add(Routine routine) {
     routine.name = key(routine.name);
     for (auto& p : routine.params) p.name = key(p.name);
     std::string k = routine.name;
-    routines_[k] = std::move(routine);
+    routines_[k] = std::make_shared<const Routine>(std::move(routine));
     ++generation_;
 }
 
@@ -95,25 +103,29 @@ bool Registry::remove(std::string_view name) {
     return removed;
 }
 
-const Routine* Registry::find(std::string_view name) const {
-    std::string k = key(name);
-    auto it = routines_.find(k);
-    if (it != routines_.end()) return &it->second;
+const std::shared_ptr<const Routine>& Registry::findShared(std::string_view name) const {
+    static const std::shared_ptr<const Routine> none;
+    const bool kept = asKept(name);
+    std::string k = kept ? std::string() : key(name);
+    const std::string_view wanted = kept ? name : std::string_view(k);
+    auto it = routines_.find(wanted);
+    if (it != routines_.end()) return it->second;
     // A shorter name finds a routine whose last parts it matches, when unique.
-    const Routine* found = nullptr;
-    std::string suffix = "." + k;
+    const std::shared_ptr<const Routine>* found = nullptr;
     for (const auto& [n, r] : routines_) {
-        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            if (found) return nullptr;
+        if (n.size() > wanted.size() + 1 && n[n.size() - wanted.size() - 1] == '.' &&
+            n.compare(n.size() - wanted.size(), wanted.size(), wanted) == 0) {
+            if (found) return none;
             found = &r;
         }
     }
-    return found;
+    return found ? *found : none;
 }
 
 std::vector<std::string> Registry::names() const {
     std::vector<std::string> out;
     for (const auto& [n, r] : routines_) out.push_back(n);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

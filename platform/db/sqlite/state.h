@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/variant.h"
@@ -110,6 +111,7 @@ public:
     // Result of a function.
     void setResult(core::Variant v) { result_ = std::move(v); }
     const core::Variant& result() const { return result_; }
+    core::Variant takeResult() { return std::move(result_); }
 
 private:
     Session& session_;
@@ -140,14 +142,21 @@ public:
     void addFunction(std::string name,
                      std::function<core::Variant(Session&, const std::vector<core::Variant>&)> fn);
     bool remove(std::string_view name);
-    const Routine* find(std::string_view name) const;
+    const Routine* find(std::string_view name) const { return findShared(name).get(); }
+    // The same, held: a call keeps its routine while the body changes the registry.
+    const std::shared_ptr<const Routine>& findShared(std::string_view name) const;
     bool contains(std::string_view name) const { return find(name) != nullptr; }
     std::vector<std::string> names() const;
     // Changes whenever a routine is added or removed (translations depend on it).
     std::uint64_t generation() const { return generation_; }
 
 private:
-    std::map<std::string, Routine> routines_;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    // By upper-case name, searched by a name as it stands (without making a key).
+    std::unordered_map<std::string, std::shared_ptr<const Routine>, NameHash, std::equal_to<>> routines_;
     std::uint64_t generation_ = 0;
 };
 

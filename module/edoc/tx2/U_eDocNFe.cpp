@@ -18,6 +18,11 @@ namespace {
 // Money with two decimals and a point, quantities with four.
 std::string dinheiro(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM9999999999990.00')"; }
 std::string quantidade(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM99999999990.0000')"; }
+// The text of a column that is often empty, made only when the column holds
+// a value (the text of Null is Null).
+std::string seDado(const std::string& coluna, const std::string& texto) {
+    return "CASE WHEN " + coluna + " IS NOT NULL THEN " + texto + " END";
+}
 // A date and time with the emitter's offset from UTC: 2026-12-17T10:30:00-03:00.
 std::string dataHora(const std::string& expr) {
     return "CASE WHEN " + expr + " IS NOT NULL THEN TO_CHAR(" + expr +
@@ -104,9 +109,9 @@ const std::string& sqlTagsNFe() {
         "       TO_CHAR(NVL(V.FINALIDADE, 1)) \"finNFe_B25\",\n"
         "       TO_CHAR(NVL(V.CONSUMIDOR_FINAL, 0)) \"indFinal_B25a\",\n"
         "       TO_CHAR(NVL(V.PRESENCA_COMPRADOR, 9)) \"indPres_B25b\",\n"
-        "       CASE WHEN NVL(V.PRESENCA_COMPRADOR, 9) IN (2, 3, 4, 9) AND " +
-        vigente("2020.006", "V.CODIGO_EMPRESA", "V.MODELO") +
-        "\n            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
+        "       CASE WHEN NVL(V.PRESENCA_COMPRADOR, 9) IN (2, 3, 4, 9)\n"
+        "             AND T.VIGENCIA_2020_006 > DATE '2021-01-01' AND T.VIGENCIA_2020_006 <= SYSDATE\n"
+        "            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
         "       '0' \"procEmi_B26\",\n"
         "       '4.00' \"verProc_B27\",\n"
         // Outside the normal form: since when, and why.
@@ -194,8 +199,12 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
-        // Read by the builder, not written: whether the note refers to documents, whether
-        // the items have parts, their count, the key.
+        // Read by the builder, not written: the date of force of note 2020.006, whether
+        // the note has an export place and an observation of the taxpayer, whether it
+        // refers to documents, whether the items have parts, their count, the key.
+        "       T.VIGENCIA_2020_006,\n"
+        "       CASE WHEN V.UF_EMBARQUE IS NOT NULL THEN 1 ELSE 0 END EXPORTACAO,\n"
+        "       CASE WHEN V.OBS_CONT_CAMPO IS NOT NULL THEN 1 ELSE 0 END OBS_CONT,\n"
         "       (SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R WHERE R.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL)"
         " REFERENCIAS,\n"
         "       NVL(T.COM_PARTES, 0) COM_PARTES, NVL(T.ITENS, 0) ITENS,\n"
@@ -208,7 +217,9 @@ const std::string& sqlTagsNFe() {
         // (an import declaration, an export order or drawback number, for which an
         // item from an order counts too, an indirect export) and the count of items,
         // in one reading of the note's items: the part queries run only for a note
-        // whose items can have them.
+        // whose items can have them. With them, once for the statement, the date of
+        // force of note 2020.006 for the note's company and model (:EMPRESA, :MODELO,
+        // as the note's row holds them) in the environment :AMBIENTE.
         "  LEFT JOIN (SELECT SUM(CASE WHEN " + icms.proprio + " THEN I.BASE_ICMS END) VBC,\n"
         "                    SUM(CASE WHEN " + icms.proprio + " THEN I.VALOR_ICMS END) VICMS,\n"
         "                    SUM(CASE WHEN " + icms.st + " THEN I.BASE_ICMS_ST END) VBCST,\n"
@@ -223,7 +234,9 @@ const std::string& sqlTagsNFe() {
         "                               OR I.ID_ITEM_NOTA IN\n"
         "                                  (SELECT E.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E)\n"
         "                             THEN 1 END) COM_PARTES,\n"
-        "                    COUNT(*) ITENS\n"
+        "                    COUNT(*) ITENS,\n"
+        "                    VELTA_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO, 1, :AMBIENTE)"
+        " VIGENCIA_2020_006\n"
         "               FROM VELTA_NFE.ITEM_NOTA I\n"
         "               LEFT JOIN VELTA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
         "               LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
@@ -390,9 +403,10 @@ const std::string& sqlTagsNFeItem() {
         "       " + quantidade("I.VALOR_UNITARIO") + " \"vUnTrib_I14a\",\n"
         "       '1' \"indTot_I17b\",\n"
         "       CASE WHEN I.CFOP < 7000 THEN I.PEDIDO_COMPRA END \"xPed_I60\",\n"
-        "       CASE WHEN I.CFOP < 7000 THEN TO_CHAR(I.ITEM_PEDIDO_COMPRA) END \"nItemPed_I61\",\n"
+        "       CASE WHEN I.CFOP < 7000 THEN " + seDado("I.ITEM_PEDIDO_COMPRA", "TO_CHAR(I.ITEM_PEDIDO_COMPRA)") +
+        " END \"nItemPed_I61\",\n"
         // Weapons (L), fuels (LA), paper under RECOPI (LB).
-        "       TO_CHAR(I.TIPO_ARMA) \"tpArma_L02\",\n"
+        "       " + seDado("I.TIPO_ARMA", "TO_CHAR(I.TIPO_ARMA)") + " \"tpArma_L02\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_ARMA END \"nSerie_L03\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_CANO END \"nCano_L04\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.DESCRICAO_ARMA END \"descr_L05\",\n"
@@ -401,7 +415,7 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN I.CODIGO_ANP IS NOT NULL THEN I.UF_CONSUMO END \"UFCons_LA18\",\n"
         "       I.NUMERO_RECOPI \"nRECOPI_LB01\",\n"
         // Taxes.
-        "       " + dinheiro("I.VALOR_TRIBUTOS") + " \"vTotTrib_M02\",\n"
+        "       " + seDado("I.VALOR_TRIBUTOS", dinheiro("I.VALOR_TRIBUTOS")) + " \"vTotTrib_M02\",\n"
         "       TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) \"orig_N11\",\n"
         "       CASE WHEN NOT " + simples + " THEN " + cst + " END \"CST_N12\",\n"
         "       CASE WHEN " + simples + " THEN I.CST_ICMS END \"CSOSN_N12a\",\n"
@@ -436,7 +450,7 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN " + g.credito + " THEN " + dinheiro("NVL(I.VALOR_CREDITO_SN, 0)") +
         " END \"vCredICMSSN_N30\",\n"
         // ICMS of the state of destination (consumer in another state).
-        "       " + dinheiro("I.BASE_ICMS_UF_DEST") + " \"vBCUFDest_NA03\",\n"
+        "       " + seDado("I.BASE_ICMS_UF_DEST", dinheiro("I.BASE_ICMS_UF_DEST")) + " \"vBCUFDest_NA03\",\n"
         "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_UF_DEST, 0)") +
         " END \"pICMSUFDest_NA09\",\n"
         "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_INTER, 0)") +
@@ -455,7 +469,7 @@ const std::string& sqlTagsNFeItem() {
         " END \"pIPI_O13\",\n"
         "       CASE WHEN I.CST_IPI IN ('00', '49', '50', '99') THEN " + dinheiro("NVL(I.VALOR_IPI, 0)") +
         " END \"vIPI_O14\",\n"
-        "       " + dinheiro("I.BASE_II") + " \"vBC_P02\",\n"
+        "       " + seDado("I.BASE_II", dinheiro("I.BASE_II")) + " \"vBC_P02\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.DESPESAS_ADUANEIRAS, 0)") + " END \"vDespAdu_P03\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_II, 0)") + " END \"vII_P04\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_IOF, 0)") + " END \"vIOF_P05\",\n"
@@ -801,6 +815,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         q.paramByName("id_nota").setAsInteger(id_nota_);
         q.open();
         const auto texto = [&q](int i) { return q.isEmpty() || q.field(i).isNull() ? std::string() : q.field(i).asString(); };
+        modeloNota_ = q.isEmpty() ? core::Variant() : q.field(0).value();
+        empresaNota_ = q.isEmpty() ? core::Variant() : q.field(1).value();
         modelo_ = core::trim(texto(0));
         if (modelo_.empty()) modelo_ = "55";
         empresa_ = q.isEmpty() || q.field(1).isNull() ? 0.0 : q.field(1).asFloat();
@@ -817,9 +833,14 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         ~EmCurso() { b = false; }
     } emCurso(emCurso_);
     nfe.NFe.clear();
-    // Until the header tells whether the note has references and its items parts, they are read.
+    // Until the header tells whether the note has references, its items parts, an
+    // export place or an observation of the taxpayer, they are read; the date of
+    // force of note 2020.006 is the header's.
     comPartes_ = true;
     comReferencias_ = true;
+    comExportacao_ = true;
+    comObsCont_ = true;
+    vigencia2020006_.reset();
     Linhas& lista = nfe.NFe;
     lista.push_back("INCLUIR");
 
@@ -860,6 +881,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         }
     }
     const std::string ambiente = ambienteCabecalho(tela_.rotuloAmbiente());
+    ambienteCabecalho_ = ambiente;
     // The hash is formed over the key that ID_A03 will carry: read it first
     // from the same view the header query reads.
     std::string hash;
@@ -879,6 +901,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         Q_TagsNFe.paramByName("NAO_ENVIA_TRANSP").setAsInteger(naoEnviaTransp);
         Q_TagsNFe.paramByName("AMBIENTE").setAsString(ambiente);
         Q_TagsNFe.paramByName("hashCSRT").setAsString(hash);
+        Q_TagsNFe.paramByName("EMPRESA").setValue(empresaNota_);
+        Q_TagsNFe.paramByName("MODELO").setValue(modeloNota_);
         Q_TagsNFe.open();
         const std::string id = Q_TagsNFe.isEmpty() ? std::string() : Q_TagsNFe.fieldByName("ID_A03").asString();
         nfe.chave_acesso = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();
@@ -888,8 +912,14 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            // The last four columns are the builder's (references, whether items have parts, their count, the key).
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 4);
+            // The last seven columns are the builder's (the date of force of note
+            // 2020.006, whether there are an export place, an observation,
+            // references, items with parts, the items' count, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 7);
+            const db::Field& vigencia = Q_TagsNFe.fieldByName("VIGENCIA_2020_006");
+            vigencia2020006_ = vigencia.isNull() ? 0.0 : vigencia.asDateTime();
+            comExportacao_ = Q_TagsNFe.fieldByName("EXPORTACAO").asInteger() != 0;
+            comObsCont_ = Q_TagsNFe.fieldByName("OBS_CONT").asInteger() != 0;
             comReferencias_ = Q_TagsNFe.fieldByName("REFERENCIAS").asInteger() != 0;
             comPartes_ = Q_TagsNFe.fieldByName("COM_PARTES").asInteger() != 0;
             // Room for the items' lines at once (an item writes some 30 lines, 500
@@ -971,6 +1001,8 @@ void TGeradorNFe::gerarTagsCobrancaNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsExportacaoNFe(Linhas& lista, int id_nota) {
+    // The note being built has an export place only when its header says so.
+    if (emCurso_ && id_nota == id_nota_ && !comExportacao_) return;
     Fecha f(Q_TagsNFeExportacao);
     Q_TagsNFeExportacao.paramByName("id_nota").setAsInteger(id_nota);
     Q_TagsNFeExportacao.open();
@@ -978,6 +1010,8 @@ void TGeradorNFe::gerarTagsExportacaoNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsObsContNFe(Linhas& lista, int id_nota) {
+    // The note being built has an observation only when its header says so.
+    if (emCurso_ && id_nota == id_nota_ && !comObsCont_) return;
     Fecha f(Q_ObsCont);
     Q_ObsCont.paramByName("id_nota").setAsInteger(id_nota);
     Q_ObsCont.open();
@@ -1113,8 +1147,18 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (core::trim(ambiente).empty()) ambiente = "P";
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
-    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
     const bool daNota = emCurso_ && id_nota == id_nota_;
+    // The header of the note being built read the date for its company, model
+    // and environment: taken when the lookup here would ask the same (the
+    // function compares the trimmed model and the first letter of the
+    // trimmed environment, upper-cased).
+    const auto letraVigencia = [](const std::string& a) { return core::upper(core::copyUtf16(core::trim(a), 1, 1)); };
+    const bool vigenciaDoCabecalho =
+        daNota && vigencia2020006_ && !empresaNota_.isNull() && core::trim(modeloNota_.toString()) == modelo &&
+        letraVigencia(letra) == letraVigencia(ambienteCabecalho_);
+    const core::DateTime vigencia = vigenciaDoCabecalho
+                                        ? *vigencia2020006_
+                                        : TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
     const std::string cnpjIntermediador = daNota ? cnpjIntermediador_ : obterCnpjIntermediador(id_nota, conexao_);
     const bool saida = (daNota ? tipoDocumento_ : obterTipoDocumentoNota(id_nota, conexao_)) == 1;
 

@@ -199,20 +199,9 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
-        // Read by the builder, not written: whether the recipient or the carrier has an
-        // address for the documents (as TX2::buscarEmailsDocumento reads them), the date
-        // of force of note 2020.006, whether the note has an export place and an
-        // observation of the taxpayer, whether it refers to documents, whether the items
-        // have parts, their count, the key.
-        "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NE\n"
-        "                           JOIN VELTA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = NE.ID_ENTIDADE_DEST\n"
-        "                          WHERE NE.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL AND EE.TIPO_MAIL = 'FA')\n"
-        "              OR EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NT\n"
-        "                           JOIN VELTA_VEN.TRANSPORTADORA TR\n"
-        "                             ON TR.SEQUENCIAL_TRANSPORTADORA = NT.SEQUENCIAL_TRANSPORTADORA\n"
-        "                           JOIN VELTA_VEN.ENTIDADE_EMAIL ET ON ET.ID_ENTIDADE = TR.ID_ENTIDADE\n"
-        "                          WHERE NT.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL AND ET.TIPO_MAIL = 'FA')\n"
-        "            THEN 1 ELSE 0 END EMAILS,\n"
+        // Read by the builder, not written: the date of force of note 2020.006, whether
+        // the note has an export place and an observation of the taxpayer, whether it
+        // refers to documents, whether the items have parts, their count, the key.
         "       T.VIGENCIA_2020_006,\n"
         "       CASE WHEN V.UF_EMBARQUE IS NOT NULL THEN 1 ELSE 0 END EXPORTACAO,\n"
         "       CASE WHEN V.OBS_CONT_CAMPO IS NOT NULL THEN 1 ELSE 0 END OBS_CONT,\n"
@@ -817,8 +806,17 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     // written before the note's text is stored).
     {
         db::Query q;
+        // EMAILS: whether the recipient or the carrier has a billing address,
+        // as TX2::buscarEmailsDocumento reads them.
         prepara(q, "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,\n"
-                   "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL\n"
+                   "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL,\n"
+                   "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL EE\n"
+                   "                          WHERE EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA')\n"
+                   "              OR EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA TR\n"
+                   "                           JOIN VELTA_VEN.ENTIDADE_EMAIL ET ON ET.ID_ENTIDADE = TR.ID_ENTIDADE\n"
+                   "                          WHERE TR.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
+                   "                            AND ET.TIPO_MAIL = 'FA')\n"
+                   "            THEN 1 ELSE 0 END EMAILS\n"
                    "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
                    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
@@ -834,6 +832,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         tipoDocumento_ = q.isEmpty() || q.field(2).isNull() ? -1 : q.field(2).asInteger();
         cnpjIntermediador_ = texto(3);
         perfilIntermediador_ = texto(4);
+        comEmails_ = !q.isEmpty() && q.field(5).asInteger() != 0;
     }
     ambienteNFe_ = -1;
     // The blocks take the note's model and company read above until the
@@ -905,7 +904,6 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     }
 
     // Header.
-    bool comEmails = true;
     {
         Fecha f(Q_TagsNFe);
         Q_TagsNFe.paramByName("id_nota").setAsInteger(id_nota_);
@@ -924,12 +922,10 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            // The last eight columns are the builder's (whether there are addresses
-            // for the documents, the date of force of note 2020.006, whether there
-            // are an export place, an observation, references, items with parts,
-            // the items' count, the key).
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 8);
-            comEmails = Q_TagsNFe.fieldByName("EMAILS").asInteger() != 0;
+            // The last seven columns are the builder's (the date of force of note
+            // 2020.006, whether there are an export place, an observation,
+            // references, items with parts, the items' count, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 7);
             const db::Field& vigencia = Q_TagsNFe.fieldByName("VIGENCIA_2020_006");
             vigencia2020006_ = vigencia.isNull() ? 0.0 : vigencia.asDateTime();
             comExportacao_ = Q_TagsNFe.fieldByName("EXPORTACAO").asInteger() != 0;
@@ -950,7 +946,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     gerarTagsItensNFe(lista, id_nota_);
     gerarTagsPagamentoNFe(lista, id_nota_);
     // Without an address the e-mail lines are none.
-    if (comEmails) TX2::gerarLinhasEmailNFe(nfe, conexao_);
+    if (comEmails_) TX2::gerarLinhasEmailNFe(nfe, conexao_);
     lista.push_back("SALVAR");
     TX2::gravarArquivoTX2(nfe, conexao_);
 }

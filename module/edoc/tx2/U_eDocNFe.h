@@ -154,6 +154,9 @@ private:
     // The same for an export place and an observation of the taxpayer.
     bool comExportacao_ = true;
     bool comObsCont_ = true;
+    // Whether the recipient or the carrier has a billing address (the lookup at
+    // the start of the build tells).
+    bool comEmails_ = true;
     std::string modelo_;
     double empresa_ = 0;
     // The note's model and company as its row holds them (the model untrimmed).

@@ -56,24 +56,35 @@ struct GruposICMS {
     std::string retido;       // vBCSTRet, pST, vICMSSubstituto, vICMSSTRet
     std::string desonerado;   // vICMSDeson, motDesICMS
     std::string credito;      // pCredSN, vCredICMSSN
+    std::string diferido;     // vICMSOp, pDif, vICMSDif
 };
 GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
-    const std::string cst = "SUBSTR(LPAD(" + i + "CST_ICMS, 3, '0'), 2, 2)";
-    // The situation is worked out once for a whole list: a CASE on it, where a
-    // list of constants would be compared two at a time, each pair working it
-    // out again. The groups are only ever conditions of a CASE, where a Null
-    // situation, false here and Null for IN, takes the same branch.
+    // The situation of CST_ICMS is SUBSTR(LPAD(CST_ICMS, 3, '0'), 2, 2): a
+    // code of one or two characters is the situation itself, padded with
+    // zeros ("5" is "05"), a longer code holds it from its second character
+    // on. A situation is asked of each code that way in one piece of SQL:
+    // the short codes by comparing the column, the others by its two
+    // characters from the second on, made once for the whole list (a CASE on
+    // them: a list of constants would be compared two at a time, each pair
+    // making them again). The groups are only ever conditions of a CASE,
+    // where a Null code, false here and Null for IN, takes the same branch.
+    const std::string codigo = i + "CST_ICMS";
     auto normal = [&](const std::string& lista) {
-        std::string quando;
+        std::string quando, curtos;
         for (std::size_t de = 0; de < lista.size();) {
             const std::size_t ate = std::min(lista.find(',', de), lista.size());
-            quando += " WHEN " + core::trim(lista.substr(de, ate - de)) + " THEN 1";
+            const std::string situacao = core::trim(lista.substr(de, ate - de));   // 'XY', quoted
+            quando += " WHEN " + situacao + " THEN 1";
+            curtos += (curtos.empty() ? "" : ", ") + situacao;
+            if (situacao.size() == 4 && situacao[1] == '0') curtos += ", '" + situacao.substr(2, 1) + "'";
             de = ate + 1;
         }
-        return "(NOT " + simples + " AND CASE " + cst + quando + " ELSE 0 END = 1)";
+        return "(NOT " + simples + " AND (" + codigo + " IN (" + curtos + ") OR CASE SUBSTR(" + codigo + ", 2, 2)" +
+               quando + " ELSE 0 END = 1))";
     };
     auto sn = [&](const std::string& lista) { return "(" + simples + " AND " + i + "CST_ICMS IN (" + lista + "))"; };
     GruposICMS g;
+    g.diferido = normal("'51'");
     g.proprio = "(" + sn("'900'") + " OR " + normal("'00', '10', '20', '51', '70', '90'") + ")";
     g.reducao = "(" + normal("'20', '70'") + " OR (" + i + "REDUCAO_BASE_ICMS IS NOT NULL AND (" +
                 normal("'51', '90'") + " OR " + sn("'900'") + ")))";
@@ -423,11 +434,11 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN " + g.reducao + " THEN " + dinheiro("NVL(I.REDUCAO_BASE_ICMS, 0)") + " END \"pRedBC_N14\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.BASE_ICMS, 0)") + " END \"vBC_N15\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS, 0)") + " END \"pICMS_N16\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2)") + " END \"vICMSOp_N16a\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("NVL(I.PERCENTUAL_DIFERIMENTO, 0)") + " END \"pDif_N16b\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2) - NVL(I.VALOR_ICMS, 0)") + " END \"vICMSDif_N16c\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.VALOR_ICMS, 0)") + " END \"vICMS_N17\",\n"
         // Tax substitution of the operation; retained before; relieved; the Simples Nacional's credit.

@@ -503,6 +503,9 @@ TEST_F(NFeTeste, EachNormalSituationWritesItsIcmsGroups) {
         {"50", false, false, false, true}, {"51", true, true, false, false},  {"60", false, false, false, false},
         {"70", true, true, true, true},    {"90", true, true, true, true},    {"190", true, true, true, true},
         {"", false, false, false, false},
+        // A code of one character is padded with a zero, one of three read from its second character on.
+        {"0", true, false, false, false},  {"9", false, false, false, false}, {"051", true, true, false, false},
+        {"430", false, false, true, true}, {"A70", true, true, true, true},   {"900", true, false, false, false},
     };
     f.vigenciasNotasTecnicasNFe();
     const int empresa = f.empresa();

@@ -98,7 +98,9 @@ GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
 }
 
 const std::string& sqlTagsNFe() {
-    static const GruposICMS icms = gruposICMS("I.", "NVL(E.REGIME_TRIBUTARIO, 3) = 1");
+    // The emitter's regime is the note's company's, as the note's first lookup
+    // read it (:SIMPLES_NACIONAL, 'S' for the Simples Nacional, else 'N').
+    static const GruposICMS icms = gruposICMS("I.", ":SIMPLES_NACIONAL = 'S'");
     static const std::string sql =
         "SELECT '4.00' \"versao_A02\",\n"
         "       'NFe' || V.CHAVE_ACESSO \"ID_A03\",\n"
@@ -249,8 +251,6 @@ const std::string& sqlTagsNFe() {
         "                    VELTA_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO, 1, :AMBIENTE)"
         " VIGENCIA_2020_006\n"
         "               FROM VELTA_NFE.ITEM_NOTA I\n"
-        "               LEFT JOIN VELTA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
-        "               LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
         "              WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
         "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
@@ -814,7 +814,15 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
     // What the blocks look up about the note, in one reading (the same
     // values the lookups above give one by one: nothing the blocks read is
-    // written before the note's text is stored).
+    // written before the note's text is stored), with its company's sales
+    // and NF-e parameters and regime (the rows Q_ParametrosVendas and
+    // Q_ParametrosNFe read for the company).
+    int naoEnviaTransp = 0;
+    std::string tipoPessoa;
+    int enviaHash = 0;
+    std::string idCSRT;
+    std::optional<int> ambienteParametros;
+    bool simples = false;
     {
         db::Query q;
         // EMAILS: whether the recipient or the carrier has a billing address,
@@ -827,10 +835,16 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
                    "                           JOIN VELTA_VEN.ENTIDADE_EMAIL ET ON ET.ID_ENTIDADE = TR.ID_ENTIDADE\n"
                    "                          WHERE TR.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
                    "                            AND ET.TIPO_MAIL = 'FA')\n"
-                   "            THEN 1 ELSE 0 END EMAILS\n"
+                   "            THEN 1 ELSE 0 END EMAILS,\n"
+                   "       VP.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA, NP.ENVIA_HASH_RESP_TECNICO,\n"
+                   "       NP.ID_CSRT_RESP_TECNICO, NP.IDENTIFICACAO_AMBIENTE_NFE,\n"
+                   "       CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL\n"
                    "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
                    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
+                   "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+                   "  LEFT JOIN VELTA_VEN.PARAMETROS VP ON VP.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+                   "  LEFT JOIN VELTA_NFE.PARAMETROS NP ON NP.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
                    " WHERE N.ID_NOTA_FISCAL = :id_nota");
         q.paramByName("id_nota").setAsInteger(id_nota_);
         q.open();
@@ -844,6 +858,14 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         cnpjIntermediador_ = texto(3);
         perfilIntermediador_ = texto(4);
         comEmails_ = !q.isEmpty() && q.field(5).asInteger() != 0;
+        if (!q.isEmpty()) {
+            naoEnviaTransp = q.field(6).asInteger();
+            tipoPessoa = core::trim(q.field(7).asString());
+            enviaHash = q.field(8).asInteger();
+            idCSRT = q.field(9).asString();
+            if (!q.field(10).isNull()) ambienteParametros = q.field(10).asInteger();
+            simples = q.field(11).asInteger() == 1;
+        }
     }
     ambienteNFe_ = -1;
     // The blocks take the note's model and company read above until the
@@ -876,31 +898,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
                 impressora = Q_UsuarioPreferencias.fieldByName("IMPRESSORA").asString();
         }
     }
-    int naoEnviaTransp = 0;
-    std::string tipoPessoa;
-    {
-        Fecha f(Q_ParametrosVendas);
-        Q_ParametrosVendas.paramByName("empresa").setAsFloat(empresa_);
-        Q_ParametrosVendas.open();
-        if (!Q_ParametrosVendas.isEmpty()) {
-            naoEnviaTransp = Q_ParametrosVendas.fieldByName("NAO_ENVIAR_TRANSP_OP_INTERMUN").asInteger();
-            tipoPessoa = core::trim(Q_ParametrosVendas.fieldByName("TIPO_PESSOA").asString());
-        }
-    }
-    int enviaHash = 0;
-    std::string idCSRT;
-    {
-        Fecha f(Q_ParametrosNFe);
-        Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresa_);
-        Q_ParametrosNFe.open();
-        ambienteNFe_ = 1;
-        if (!Q_ParametrosNFe.isEmpty()) {
-            enviaHash = Q_ParametrosNFe.fieldByName("ENVIA_HASH_RESP_TECNICO").asInteger();
-            idCSRT = Q_ParametrosNFe.fieldByName("ID_CSRT_RESP_TECNICO").asString();
-            if (!Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").isNull())
-                ambienteNFe_ = Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").asInteger();
-        }
-    }
+    ambienteNFe_ = ambienteParametros.value_or(1);
     const std::string ambiente = ambienteCabecalho(tela_.rotuloAmbiente());
     ambienteCabecalho_ = ambiente;
     // The hash is formed over the key that ID_A03 will carry: read it first
@@ -924,6 +922,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         Q_TagsNFe.paramByName("hashCSRT").setAsString(hash);
         Q_TagsNFe.paramByName("EMPRESA").setValue(empresaNota_);
         Q_TagsNFe.paramByName("MODELO").setValue(modeloNota_);
+        Q_TagsNFe.paramByName("SIMPLES_NACIONAL").setAsString(simples ? "S" : "N");
         Q_TagsNFe.open();
         const std::string id = Q_TagsNFe.isEmpty() ? std::string() : Q_TagsNFe.fieldByName("ID_A03").asString();
         nfe.chave_acesso = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();

@@ -386,8 +386,10 @@ const char* const kSqlAutorizaXML =
 
 const std::string& sqlTagsNFeItem() {
     // CST_ICMS holds the origin digit and the situation ("000", "051") for the
-    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples Nacional.
-    static const std::string simples = "NVL(E.REGIME_TRIBUTARIO, 3) = 1";
+    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples
+    // Nacional: the regime of the company :EMPRESA, given as :SIMPLES_NACIONAL
+    // ('S' for the Simples Nacional, else 'N').
+    static const std::string simples = ":SIMPLES_NACIONAL = 'S'";
     static const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
     static const GruposICMS g = gruposICMS("I.", simples);
     static const std::string pisNT = "NVL(I.CST_PIS, '99') IN ('04', '05', '06', '07', '08', '09')";
@@ -505,9 +507,13 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN NOT " + cofinsNT + " THEN " + dinheiro("NVL(I.VALOR_COFINS, 0)") + " END \"vCOFINS_S11\",\n"
         "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
         "       I.ID_ITEM_NOTA\n"
-        "  FROM VELTA_NFE.VW_ITEM_NFE2 I\n"
-        "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = I.CODIGO_EMPRESA\n"
-        " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal AND I.CODIGO_EMPRESA = :EMPRESA\n"
+        // The items of the note, when the note is of the company :EMPRESA (the
+        // items of VELTA_NFE.VW_ITEM_NFE2 of the company): the note is looked at
+        // once for the statement, not at each item.
+        "  FROM VELTA_NFE.ITEM_NOTA I\n"
+        " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NF\n"
+        "                WHERE NF.ID_NOTA_FISCAL = :id_nota_fiscal AND NF.CODIGO_EMPRESA = :EMPRESA)\n"
         " ORDER BY I.NUMERO_ITEM";
     return sql;
 }
@@ -810,6 +816,16 @@ double TGeradorNFe::empresaDe(int id_nota) const {
     return emCurso_ && id_nota == id_nota_ ? empresa_ : obterEmpresaNota(id_nota, conexao_);
 }
 
+bool TGeradorNFe::simplesDe(int id_nota, double empresa) const {
+    if (emCurso_ && id_nota == id_nota_) return simples_;
+    db::Query q;
+    prepara(q, "SELECT CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL\n"
+               "  FROM VELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :empresa");
+    q.paramByName("empresa").setAsFloat(empresa);
+    q.open();
+    return !q.isEmpty() && q.field(0).asInteger() == 1;
+}
+
 void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
     // What the blocks look up about the note, in one reading (the same
@@ -822,7 +838,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     int enviaHash = 0;
     std::string idCSRT;
     std::optional<int> ambienteParametros;
-    bool simples = false;
+    simples_ = false;
     {
         db::Query q;
         // EMAILS: whether the recipient or the carrier has a billing address,
@@ -864,7 +880,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
             enviaHash = q.field(8).asInteger();
             idCSRT = q.field(9).asString();
             if (!q.field(10).isNull()) ambienteParametros = q.field(10).asInteger();
-            simples = q.field(11).asInteger() == 1;
+            simples_ = q.field(11).asInteger() == 1;
         }
     }
     ambienteNFe_ = -1;
@@ -922,7 +938,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         Q_TagsNFe.paramByName("hashCSRT").setAsString(hash);
         Q_TagsNFe.paramByName("EMPRESA").setValue(empresaNota_);
         Q_TagsNFe.paramByName("MODELO").setValue(modeloNota_);
-        Q_TagsNFe.paramByName("SIMPLES_NACIONAL").setAsString(simples ? "S" : "N");
+        Q_TagsNFe.paramByName("SIMPLES_NACIONAL").setAsString(simples_ ? "S" : "N");
         Q_TagsNFe.open();
         const std::string id = Q_TagsNFe.isEmpty() ? std::string() : Q_TagsNFe.fieldByName("ID_A03").asString();
         nfe.chave_acesso = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();
@@ -1052,7 +1068,9 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("MODELO_DOC").setAsString(modeloDe(id_nota));
     // The items always ask the production environment.
     Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
-    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresaDe(id_nota));
+    const double empresa = empresaDe(id_nota);
+    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresa);
+    Q_TagsNFeItem.paramByName("SIMPLES_NACIONAL").setAsString(simplesDe(id_nota, empresa) ? "S" : "N");
     Q_TagsNFeItem.open();
     if (Q_TagsNFeItem.isEmpty()) return;
     // Read here, for this note only, and dropped when its items are written.
@@ -1203,7 +1221,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         throw core::Abort();
     };
     // The intermediary's profile, read once for both openings below (nothing
-    // the note's category points to is written between them).
+    // the note's category points to is written between them). The block YB is
+    // read only for an outgoing note that sent the intermediary indicator: no
+    // other writes it.
     std::optional<std::string> perfil;
     auto abreYB = [&] {
         Q_Parte_YB.close();
@@ -1226,7 +1246,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     verificaCodigo(Q_TagsNFePagamentoCartao);
 
     if (!Q_TagsNFePagamentoCartao.isEmpty()) {
-        abreYB();
+        if (flag == "1" && saida) abreYB();
         parte(lista, Q_TagsNFePagamentoCartao, "YA");
         if (flag == "1" && saida && core::Clock::now() >= vigencia && !Q_Parte_YB.isEmpty()) blocoYB();
         return;
@@ -1243,7 +1263,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     parametros(Q_ParteNFe);
     Q_ParteNFe.open();
     verificaCodigo(Q_ParteNFe);
-    abreYB();
+    if (flag == "1" && saida) abreYB();
     parte(lista, Q_ParteNFe, "YA");
     if (flag == "1" && saida && !Q_Parte_YB.isEmpty()) blocoYB();
 }

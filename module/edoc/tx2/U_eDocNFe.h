@@ -139,6 +139,9 @@ private:
     // build began while it runs (emCurso_), else read for `id_nota`.
     std::string modeloDe(int id_nota) const;
     double empresaDe(int id_nota) const;
+    // Whether the company `empresa` of the note is of the Simples Nacional
+    // (read with the note's model and company while the note is built).
+    bool simplesDe(int id_nota, double empresa) const;
 
     // A query of the builder on its connection, with its statement.
     void prepara(db::Query& q, std::string_view sql) const;
@@ -159,6 +162,7 @@ private:
     bool comEmails_ = true;
     std::string modelo_;
     double empresa_ = 0;
+    bool simples_ = false;
     // The note's model and company as its row holds them (the model untrimmed).
     core::Variant modeloNota_, empresaNota_;
     // The date of force of note 2020.006 in the header's environment, as the

@@ -934,6 +934,26 @@ TEST_F(NFeTeste, ABlockWrittenAfterTheBuildReadsTheNotesCompanyAgain) {
     EXPECT_EQ(itens(depois), 2);
 }
 
+// The same for the regime of the note's company: the items written after the
+// build take the regime of the company the note now has.
+TEST_F(NFeTeste, ABlockWrittenAfterTheBuildTakesTheRegimeOfTheNotesCompany) {
+    f.vigenciasNotasTecnicasNFe();
+    auto n = f.nfe({.itens = {{}}});
+    EDocNFe::TGeradorNFe gerador(tela, kConexao);
+    ClienteEDoc::TNFe nfe;
+    nfe.id_nota = static_cast<int>(n.id);
+    gerador.gerarTX2NFe(nfe);
+    EXPECT_TRUE(contem(nfe.NFe, "CST_N12=00"));
+    const int simples = f.empresa({.codigo = 43});
+    executa("UPDATE VELTA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = :1", {Variant(simples)});
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = :1 WHERE ID_NOTA_FISCAL = :2",
+            {Variant(simples), Variant(n.id)});
+    EDocNFe::Linhas depois;
+    gerador.gerarTagsItensNFe(depois, nfe.id_nota);
+    EXPECT_TRUE(contem(depois, "CSOSN_N12a=00"));
+    EXPECT_FALSE(comeca(depois, "CST_N12="));
+}
+
 // ---- Lookups ------------------------------------------------------------------------------
 
 TEST_F(NFeTeste, Lookups) {

@@ -842,7 +842,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     {
         db::Query q;
         // EMAILS: whether the recipient or the carrier has a billing address,
-        // as TX2::buscarEmailsDocumento reads them.
+        // as TX2::buscarEmailsDocumento reads them; AUTORIZA_XML: whether the
+        // note names readers of its XML.
         prepara(q, "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,\n"
                    "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL,\n"
                    "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL EE\n"
@@ -854,7 +855,10 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
                    "            THEN 1 ELSE 0 END EMAILS,\n"
                    "       VP.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA, NP.ENVIA_HASH_RESP_TECNICO,\n"
                    "       NP.ID_CSRT_RESP_TECNICO, NP.IDENTIFICACAO_AMBIENTE_NFE,\n"
-                   "       CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL\n"
+                   "       CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL,\n"
+                   "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL_AUTORIZA_XML A\n"
+                   "                          WHERE A.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
+                   "            THEN 1 ELSE 0 END AUTORIZA_XML\n"
                    "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
                    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
@@ -874,6 +878,7 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         cnpjIntermediador_ = texto(3);
         perfilIntermediador_ = texto(4);
         comEmails_ = !q.isEmpty() && q.field(5).asInteger() != 0;
+        comAutorizaXML_ = !q.isEmpty() && q.field(12).asInteger() != 0;
         if (!q.isEmpty()) {
             naoEnviaTransp = q.field(6).asInteger();
             tipoPessoa = core::trim(q.field(7).asString());
@@ -1056,6 +1061,8 @@ void TGeradorNFe::gerarTagsObsContNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsAutXML(Linhas& lista, int id_nota) {
+    // The note being built names readers only when its first lookup says so.
+    if (emCurso_ && id_nota == id_nota_ && !comAutorizaXML_) return;
     Fecha f(Q_TagsNFeAutorizaXML);
     Q_TagsNFeAutorizaXML.paramByName("id_nota").setAsInteger(id_nota);
     Q_TagsNFeAutorizaXML.open();

@@ -160,6 +160,8 @@ private:
     // Whether the recipient or the carrier has a billing address (the lookup at
     // the start of the build tells).
     bool comEmails_ = true;
+    // The same for readers of the note's XML.
+    bool comAutorizaXML_ = true;
     std::string modelo_;
     double empresa_ = 0;
     bool simples_ = false;

@@ -4,6 +4,7 @@
 // and the digits of a text.
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/datetime.h"
 #include "core/format.h"
@@ -45,13 +46,17 @@ void registerPdv(db::sqlite::Session& s) {
             const std::string ambiente = core::upper(core::copyUtf16(texto(ctx.arg(4)), 1, 1));
             ctx.setResult(core::Variant());
             if (codigo.empty()) return;
-            const auto linhas = ctx.session().query(
+            // The rows are read one at a time into one vector: the function is
+            // called for each row of the statements that ask it.
+            db::sqlite::Statement linhas = ctx.session().prepare(
                 "SELECT CODIGO_EMPRESA, MODELO_DOCUMENTO, VERSAO, AMBIENTE, DATA_VIGENCIA "
-                "  FROM VELTA_PDV.NOTA_TECNICA_VIGENCIA WHERE TRIM(CODIGO_TECNICO) = :1",
-                {codigo});
+                "  FROM VELTA_PDV.NOTA_TECNICA_VIGENCIA WHERE TRIM(CODIGO_TECNICO) = :1");
+            linhas.bind(1, core::Variant(codigo));
             int melhor = -1;
             core::Variant data;
-            for (const auto& l : linhas.rows) {
+            std::vector<core::Variant> l;
+            while (linhas.step()) {
+                linhas.readRow(l);
                 int pontos = 0;
                 if (!l[0].isNull()) {
                     if (empresa.isNull() || std::llround(l[0].toDouble()) != std::llround(empresa.toDouble())) continue;

@@ -18,6 +18,11 @@ namespace {
 // Money with two decimals and a point, quantities with four.
 std::string dinheiro(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM9999999999990.00')"; }
 std::string quantidade(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM99999999990.0000')"; }
+// The text of a column that is often empty, made only when the column holds
+// a value (the text of Null is Null).
+std::string seDado(const std::string& coluna, const std::string& texto) {
+    return "CASE WHEN " + coluna + " IS NOT NULL THEN " + texto + " END";
+}
 // A date and time with the emitter's offset from UTC: 2026-12-17T10:30:00-03:00.
 std::string dataHora(const std::string& expr) {
     return "CASE WHEN " + expr + " IS NOT NULL THEN TO_CHAR(" + expr +
@@ -51,24 +56,35 @@ struct GruposICMS {
     std::string retido;       // vBCSTRet, pST, vICMSSubstituto, vICMSSTRet
     std::string desonerado;   // vICMSDeson, motDesICMS
     std::string credito;      // pCredSN, vCredICMSSN
+    std::string diferido;     // vICMSOp, pDif, vICMSDif
 };
 GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
-    const std::string cst = "SUBSTR(LPAD(" + i + "CST_ICMS, 3, '0'), 2, 2)";
-    // The situation is worked out once for a whole list: a CASE on it, where a
-    // list of constants would be compared two at a time, each pair working it
-    // out again. The groups are only ever conditions of a CASE, where a Null
-    // situation, false here and Null for IN, takes the same branch.
+    // The situation of CST_ICMS is SUBSTR(LPAD(CST_ICMS, 3, '0'), 2, 2): a
+    // code of one or two characters is the situation itself, padded with
+    // zeros ("5" is "05"), a longer code holds it from its second character
+    // on. A situation is asked of each code that way in one piece of SQL:
+    // the short codes by comparing the column, the others by its two
+    // characters from the second on, made once for the whole list (a CASE on
+    // them: a list of constants would be compared two at a time, each pair
+    // making them again). The groups are only ever conditions of a CASE,
+    // where a Null code, false here and Null for IN, takes the same branch.
+    const std::string codigo = i + "CST_ICMS";
     auto normal = [&](const std::string& lista) {
-        std::string quando;
+        std::string quando, curtos;
         for (std::size_t de = 0; de < lista.size();) {
             const std::size_t ate = std::min(lista.find(',', de), lista.size());
-            quando += " WHEN " + core::trim(lista.substr(de, ate - de)) + " THEN 1";
+            const std::string situacao = core::trim(lista.substr(de, ate - de));   // 'XY', quoted
+            quando += " WHEN " + situacao + " THEN 1";
+            curtos += (curtos.empty() ? "" : ", ") + situacao;
+            if (situacao.size() == 4 && situacao[1] == '0') curtos += ", '" + situacao.substr(2, 1) + "'";
             de = ate + 1;
         }
-        return "(NOT " + simples + " AND CASE " + cst + quando + " ELSE 0 END = 1)";
+        return "(NOT " + simples + " AND (" + codigo + " IN (" + curtos + ") OR CASE SUBSTR(" + codigo + ", 2, 2)" +
+               quando + " ELSE 0 END = 1))";
     };
     auto sn = [&](const std::string& lista) { return "(" + simples + " AND " + i + "CST_ICMS IN (" + lista + "))"; };
     GruposICMS g;
+    g.diferido = normal("'51'");
     g.proprio = "(" + sn("'900'") + " OR " + normal("'00', '10', '20', '51', '70', '90'") + ")";
     g.reducao = "(" + normal("'20', '70'") + " OR (" + i + "REDUCAO_BASE_ICMS IS NOT NULL AND (" +
                 normal("'51', '90'") + " OR " + sn("'900'") + ")))";
@@ -82,7 +98,9 @@ GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
 }
 
 const std::string& sqlTagsNFe() {
-    static const GruposICMS icms = gruposICMS("I.", "NVL(E.REGIME_TRIBUTARIO, 3) = 1");
+    // The emitter's regime is the note's company's, as the note's first lookup
+    // read it (:SIMPLES_NACIONAL, 'S' for the Simples Nacional, else 'N').
+    static const GruposICMS icms = gruposICMS("I.", ":SIMPLES_NACIONAL = 'S'");
     static const std::string sql =
         "SELECT '4.00' \"versao_A02\",\n"
         "       'NFe' || V.CHAVE_ACESSO \"ID_A03\",\n"
@@ -104,9 +122,9 @@ const std::string& sqlTagsNFe() {
         "       TO_CHAR(NVL(V.FINALIDADE, 1)) \"finNFe_B25\",\n"
         "       TO_CHAR(NVL(V.CONSUMIDOR_FINAL, 0)) \"indFinal_B25a\",\n"
         "       TO_CHAR(NVL(V.PRESENCA_COMPRADOR, 9)) \"indPres_B25b\",\n"
-        "       CASE WHEN NVL(V.PRESENCA_COMPRADOR, 9) IN (2, 3, 4, 9) AND " +
-        vigente("2020.006", "V.CODIGO_EMPRESA", "V.MODELO") +
-        "\n            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
+        "       CASE WHEN NVL(V.PRESENCA_COMPRADOR, 9) IN (2, 3, 4, 9)\n"
+        "             AND T.VIGENCIA_2020_006 > DATE '2021-01-01' AND T.VIGENCIA_2020_006 <= SYSDATE\n"
+        "            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
         "       '0' \"procEmi_B26\",\n"
         "       '4.00' \"verProc_B27\",\n"
         // Outside the normal form: since when, and why.
@@ -194,8 +212,12 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
-        // Read by the builder, not written: whether the note refers to documents, whether
-        // the items have parts, their count, the key.
+        // Read by the builder, not written: the date of force of note 2020.006, whether
+        // the note has an export place and an observation of the taxpayer, whether it
+        // refers to documents, whether the items have parts, their count, the key.
+        "       T.VIGENCIA_2020_006,\n"
+        "       CASE WHEN V.UF_EMBARQUE IS NOT NULL THEN 1 ELSE 0 END EXPORTACAO,\n"
+        "       CASE WHEN V.OBS_CONT_CAMPO IS NOT NULL THEN 1 ELSE 0 END OBS_CONT,\n"
         "       (SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R WHERE R.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL)"
         " REFERENCIAS,\n"
         "       NVL(T.COM_PARTES, 0) COM_PARTES, NVL(T.ITENS, 0) ITENS,\n"
@@ -208,7 +230,9 @@ const std::string& sqlTagsNFe() {
         // (an import declaration, an export order or drawback number, for which an
         // item from an order counts too, an indirect export) and the count of items,
         // in one reading of the note's items: the part queries run only for a note
-        // whose items can have them.
+        // whose items can have them. With them, once for the statement, the date of
+        // force of note 2020.006 for the note's company and model (:EMPRESA, :MODELO,
+        // as the note's row holds them) in the environment :AMBIENTE.
         "  LEFT JOIN (SELECT SUM(CASE WHEN " + icms.proprio + " THEN I.BASE_ICMS END) VBC,\n"
         "                    SUM(CASE WHEN " + icms.proprio + " THEN I.VALOR_ICMS END) VICMS,\n"
         "                    SUM(CASE WHEN " + icms.st + " THEN I.BASE_ICMS_ST END) VBCST,\n"
@@ -223,10 +247,10 @@ const std::string& sqlTagsNFe() {
         "                               OR I.ID_ITEM_NOTA IN\n"
         "                                  (SELECT E.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E)\n"
         "                             THEN 1 END) COM_PARTES,\n"
-        "                    COUNT(*) ITENS\n"
+        "                    COUNT(*) ITENS,\n"
+        "                    VELTA_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO, 1, :AMBIENTE)"
+        " VIGENCIA_2020_006\n"
         "               FROM VELTA_NFE.ITEM_NOTA I\n"
-        "               LEFT JOIN VELTA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
-        "               LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
         "              WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
         "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
@@ -362,8 +386,10 @@ const char* const kSqlAutorizaXML =
 
 const std::string& sqlTagsNFeItem() {
     // CST_ICMS holds the origin digit and the situation ("000", "051") for the
-    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples Nacional.
-    static const std::string simples = "NVL(E.REGIME_TRIBUTARIO, 3) = 1";
+    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples
+    // Nacional: the regime of the company :EMPRESA, given as :SIMPLES_NACIONAL
+    // ('S' for the Simples Nacional, else 'N').
+    static const std::string simples = ":SIMPLES_NACIONAL = 'S'";
     static const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
     static const GruposICMS g = gruposICMS("I.", simples);
     static const std::string pisNT = "NVL(I.CST_PIS, '99') IN ('04', '05', '06', '07', '08', '09')";
@@ -390,9 +416,10 @@ const std::string& sqlTagsNFeItem() {
         "       " + quantidade("I.VALOR_UNITARIO") + " \"vUnTrib_I14a\",\n"
         "       '1' \"indTot_I17b\",\n"
         "       CASE WHEN I.CFOP < 7000 THEN I.PEDIDO_COMPRA END \"xPed_I60\",\n"
-        "       CASE WHEN I.CFOP < 7000 THEN TO_CHAR(I.ITEM_PEDIDO_COMPRA) END \"nItemPed_I61\",\n"
+        "       CASE WHEN I.CFOP < 7000 THEN " + seDado("I.ITEM_PEDIDO_COMPRA", "TO_CHAR(I.ITEM_PEDIDO_COMPRA)") +
+        " END \"nItemPed_I61\",\n"
         // Weapons (L), fuels (LA), paper under RECOPI (LB).
-        "       TO_CHAR(I.TIPO_ARMA) \"tpArma_L02\",\n"
+        "       " + seDado("I.TIPO_ARMA", "TO_CHAR(I.TIPO_ARMA)") + " \"tpArma_L02\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_ARMA END \"nSerie_L03\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_CANO END \"nCano_L04\",\n"
         "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.DESCRICAO_ARMA END \"descr_L05\",\n"
@@ -401,7 +428,7 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN I.CODIGO_ANP IS NOT NULL THEN I.UF_CONSUMO END \"UFCons_LA18\",\n"
         "       I.NUMERO_RECOPI \"nRECOPI_LB01\",\n"
         // Taxes.
-        "       " + dinheiro("I.VALOR_TRIBUTOS") + " \"vTotTrib_M02\",\n"
+        "       " + seDado("I.VALOR_TRIBUTOS", dinheiro("I.VALOR_TRIBUTOS")) + " \"vTotTrib_M02\",\n"
         "       TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) \"orig_N11\",\n"
         "       CASE WHEN NOT " + simples + " THEN " + cst + " END \"CST_N12\",\n"
         "       CASE WHEN " + simples + " THEN I.CST_ICMS END \"CSOSN_N12a\",\n"
@@ -409,11 +436,11 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN " + g.reducao + " THEN " + dinheiro("NVL(I.REDUCAO_BASE_ICMS, 0)") + " END \"pRedBC_N14\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.BASE_ICMS, 0)") + " END \"vBC_N15\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS, 0)") + " END \"pICMS_N16\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2)") + " END \"vICMSOp_N16a\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("NVL(I.PERCENTUAL_DIFERIMENTO, 0)") + " END \"pDif_N16b\",\n"
-        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        "       CASE WHEN " + g.diferido + " THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2) - NVL(I.VALOR_ICMS, 0)") + " END \"vICMSDif_N16c\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.VALOR_ICMS, 0)") + " END \"vICMS_N17\",\n"
         // Tax substitution of the operation; retained before; relieved; the Simples Nacional's credit.
@@ -436,7 +463,7 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN " + g.credito + " THEN " + dinheiro("NVL(I.VALOR_CREDITO_SN, 0)") +
         " END \"vCredICMSSN_N30\",\n"
         // ICMS of the state of destination (consumer in another state).
-        "       " + dinheiro("I.BASE_ICMS_UF_DEST") + " \"vBCUFDest_NA03\",\n"
+        "       " + seDado("I.BASE_ICMS_UF_DEST", dinheiro("I.BASE_ICMS_UF_DEST")) + " \"vBCUFDest_NA03\",\n"
         "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_UF_DEST, 0)") +
         " END \"pICMSUFDest_NA09\",\n"
         "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_INTER, 0)") +
@@ -455,7 +482,7 @@ const std::string& sqlTagsNFeItem() {
         " END \"pIPI_O13\",\n"
         "       CASE WHEN I.CST_IPI IN ('00', '49', '50', '99') THEN " + dinheiro("NVL(I.VALOR_IPI, 0)") +
         " END \"vIPI_O14\",\n"
-        "       " + dinheiro("I.BASE_II") + " \"vBC_P02\",\n"
+        "       " + seDado("I.BASE_II", dinheiro("I.BASE_II")) + " \"vBC_P02\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.DESPESAS_ADUANEIRAS, 0)") + " END \"vDespAdu_P03\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_II, 0)") + " END \"vII_P04\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_IOF, 0)") + " END \"vIOF_P05\",\n"
@@ -480,9 +507,13 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN NOT " + cofinsNT + " THEN " + dinheiro("NVL(I.VALOR_COFINS, 0)") + " END \"vCOFINS_S11\",\n"
         "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
         "       I.ID_ITEM_NOTA\n"
-        "  FROM VELTA_NFE.VW_ITEM_NFE2 I\n"
-        "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = I.CODIGO_EMPRESA\n"
-        " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal AND I.CODIGO_EMPRESA = :EMPRESA\n"
+        // The items of the note, when the note is of the company :EMPRESA (the
+        // items of VELTA_NFE.VW_ITEM_NFE2 of the company): the note is looked at
+        // once for the statement, not at each item.
+        "  FROM VELTA_NFE.ITEM_NOTA I\n"
+        " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NF\n"
+        "                WHERE NF.ID_NOTA_FISCAL = :id_nota_fiscal AND NF.CODIGO_EMPRESA = :EMPRESA)\n"
         " ORDER BY I.NUMERO_ITEM";
     return sql;
 }
@@ -785,28 +816,77 @@ double TGeradorNFe::empresaDe(int id_nota) const {
     return emCurso_ && id_nota == id_nota_ ? empresa_ : obterEmpresaNota(id_nota, conexao_);
 }
 
+bool TGeradorNFe::simplesDe(int id_nota, double empresa) const {
+    if (emCurso_ && id_nota == id_nota_) return simples_;
+    db::Query q;
+    prepara(q, "SELECT CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL\n"
+               "  FROM VELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :empresa");
+    q.paramByName("empresa").setAsFloat(empresa);
+    q.open();
+    return !q.isEmpty() && q.field(0).asInteger() == 1;
+}
+
 void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
     // What the blocks look up about the note, in one reading (the same
     // values the lookups above give one by one: nothing the blocks read is
-    // written before the note's text is stored).
+    // written before the note's text is stored), with its company's sales
+    // and NF-e parameters and regime (the rows Q_ParametrosVendas and
+    // Q_ParametrosNFe read for the company).
+    int naoEnviaTransp = 0;
+    std::string tipoPessoa;
+    int enviaHash = 0;
+    std::string idCSRT;
+    std::optional<int> ambienteParametros;
+    simples_ = false;
     {
         db::Query q;
+        // EMAILS: whether the recipient or the carrier has a billing address,
+        // as TX2::buscarEmailsDocumento reads them; AUTORIZA_XML: whether the
+        // note names readers of its XML.
         prepara(q, "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,\n"
-                   "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL\n"
+                   "       C.CNPJ_INTERMEDIADOR, C.IDENTIFICACAO_PERFIL,\n"
+                   "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL EE\n"
+                   "                          WHERE EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA')\n"
+                   "              OR EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA TR\n"
+                   "                           JOIN VELTA_VEN.ENTIDADE_EMAIL ET ON ET.ID_ENTIDADE = TR.ID_ENTIDADE\n"
+                   "                          WHERE TR.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
+                   "                            AND ET.TIPO_MAIL = 'FA')\n"
+                   "            THEN 1 ELSE 0 END EMAILS,\n"
+                   "       VP.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA, NP.ENVIA_HASH_RESP_TECNICO,\n"
+                   "       NP.ID_CSRT_RESP_TECNICO, NP.IDENTIFICACAO_AMBIENTE_NFE,\n"
+                   "       CASE WHEN NVL(E.REGIME_TRIBUTARIO, 3) = 1 THEN 1 ELSE 0 END SIMPLES_NACIONAL,\n"
+                   "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL_AUTORIZA_XML A\n"
+                   "                          WHERE A.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)\n"
+                   "            THEN 1 ELSE 0 END AUTORIZA_XML\n"
                    "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
                    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
+                   "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+                   "  LEFT JOIN VELTA_VEN.PARAMETROS VP ON VP.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+                   "  LEFT JOIN VELTA_NFE.PARAMETROS NP ON NP.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
                    " WHERE N.ID_NOTA_FISCAL = :id_nota");
         q.paramByName("id_nota").setAsInteger(id_nota_);
         q.open();
         const auto texto = [&q](int i) { return q.isEmpty() || q.field(i).isNull() ? std::string() : q.field(i).asString(); };
+        modeloNota_ = q.isEmpty() ? core::Variant() : q.field(0).value();
+        empresaNota_ = q.isEmpty() ? core::Variant() : q.field(1).value();
         modelo_ = core::trim(texto(0));
         if (modelo_.empty()) modelo_ = "55";
         empresa_ = q.isEmpty() || q.field(1).isNull() ? 0.0 : q.field(1).asFloat();
         tipoDocumento_ = q.isEmpty() || q.field(2).isNull() ? -1 : q.field(2).asInteger();
         cnpjIntermediador_ = texto(3);
         perfilIntermediador_ = texto(4);
+        comEmails_ = !q.isEmpty() && q.field(5).asInteger() != 0;
+        comAutorizaXML_ = !q.isEmpty() && q.field(12).asInteger() != 0;
+        if (!q.isEmpty()) {
+            naoEnviaTransp = q.field(6).asInteger();
+            tipoPessoa = core::trim(q.field(7).asString());
+            enviaHash = q.field(8).asInteger();
+            idCSRT = q.field(9).asString();
+            if (!q.field(10).isNull()) ambienteParametros = q.field(10).asInteger();
+            simples_ = q.field(11).asInteger() == 1;
+        }
     }
     ambienteNFe_ = -1;
     // The blocks take the note's model and company read above until the
@@ -817,9 +897,14 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         ~EmCurso() { b = false; }
     } emCurso(emCurso_);
     nfe.NFe.clear();
-    // Until the header tells whether the note has references and its items parts, they are read.
+    // Until the header tells whether the note has references, its items parts, an
+    // export place or an observation of the taxpayer, they are read; the date of
+    // force of note 2020.006 is the header's.
     comPartes_ = true;
     comReferencias_ = true;
+    comExportacao_ = true;
+    comObsCont_ = true;
+    vigencia2020006_.reset();
     Linhas& lista = nfe.NFe;
     lista.push_back("INCLUIR");
 
@@ -834,32 +919,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
                 impressora = Q_UsuarioPreferencias.fieldByName("IMPRESSORA").asString();
         }
     }
-    int naoEnviaTransp = 0;
-    std::string tipoPessoa;
-    {
-        Fecha f(Q_ParametrosVendas);
-        Q_ParametrosVendas.paramByName("empresa").setAsFloat(empresa_);
-        Q_ParametrosVendas.open();
-        if (!Q_ParametrosVendas.isEmpty()) {
-            naoEnviaTransp = Q_ParametrosVendas.fieldByName("NAO_ENVIAR_TRANSP_OP_INTERMUN").asInteger();
-            tipoPessoa = core::trim(Q_ParametrosVendas.fieldByName("TIPO_PESSOA").asString());
-        }
-    }
-    int enviaHash = 0;
-    std::string idCSRT;
-    {
-        Fecha f(Q_ParametrosNFe);
-        Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresa_);
-        Q_ParametrosNFe.open();
-        ambienteNFe_ = 1;
-        if (!Q_ParametrosNFe.isEmpty()) {
-            enviaHash = Q_ParametrosNFe.fieldByName("ENVIA_HASH_RESP_TECNICO").asInteger();
-            idCSRT = Q_ParametrosNFe.fieldByName("ID_CSRT_RESP_TECNICO").asString();
-            if (!Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").isNull())
-                ambienteNFe_ = Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").asInteger();
-        }
-    }
+    ambienteNFe_ = ambienteParametros.value_or(1);
     const std::string ambiente = ambienteCabecalho(tela_.rotuloAmbiente());
+    ambienteCabecalho_ = ambiente;
     // The hash is formed over the key that ID_A03 will carry: read it first
     // from the same view the header query reads.
     std::string hash;
@@ -879,6 +941,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         Q_TagsNFe.paramByName("NAO_ENVIA_TRANSP").setAsInteger(naoEnviaTransp);
         Q_TagsNFe.paramByName("AMBIENTE").setAsString(ambiente);
         Q_TagsNFe.paramByName("hashCSRT").setAsString(hash);
+        Q_TagsNFe.paramByName("EMPRESA").setValue(empresaNota_);
+        Q_TagsNFe.paramByName("MODELO").setValue(modeloNota_);
+        Q_TagsNFe.paramByName("SIMPLES_NACIONAL").setAsString(simples_ ? "S" : "N");
         Q_TagsNFe.open();
         const std::string id = Q_TagsNFe.isEmpty() ? std::string() : Q_TagsNFe.fieldByName("ID_A03").asString();
         nfe.chave_acesso = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();
@@ -888,8 +953,14 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            // The last four columns are the builder's (references, whether items have parts, their count, the key).
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 4);
+            // The last seven columns are the builder's (the date of force of note
+            // 2020.006, whether there are an export place, an observation,
+            // references, items with parts, the items' count, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 7);
+            const db::Field& vigencia = Q_TagsNFe.fieldByName("VIGENCIA_2020_006");
+            vigencia2020006_ = vigencia.isNull() ? 0.0 : vigencia.asDateTime();
+            comExportacao_ = Q_TagsNFe.fieldByName("EXPORTACAO").asInteger() != 0;
+            comObsCont_ = Q_TagsNFe.fieldByName("OBS_CONT").asInteger() != 0;
             comReferencias_ = Q_TagsNFe.fieldByName("REFERENCIAS").asInteger() != 0;
             comPartes_ = Q_TagsNFe.fieldByName("COM_PARTES").asInteger() != 0;
             // Room for the items' lines at once (an item writes some 30 lines, 500
@@ -905,7 +976,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     }
     gerarTagsItensNFe(lista, id_nota_);
     gerarTagsPagamentoNFe(lista, id_nota_);
-    TX2::gerarLinhasEmailNFe(nfe, conexao_);
+    // Without an address the e-mail lines are none.
+    if (comEmails_) TX2::gerarLinhasEmailNFe(nfe, conexao_);
     lista.push_back("SALVAR");
     TX2::gravarArquivoTX2(nfe, conexao_);
 }
@@ -971,6 +1043,8 @@ void TGeradorNFe::gerarTagsCobrancaNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsExportacaoNFe(Linhas& lista, int id_nota) {
+    // The note being built has an export place only when its header says so.
+    if (emCurso_ && id_nota == id_nota_ && !comExportacao_) return;
     Fecha f(Q_TagsNFeExportacao);
     Q_TagsNFeExportacao.paramByName("id_nota").setAsInteger(id_nota);
     Q_TagsNFeExportacao.open();
@@ -978,6 +1052,8 @@ void TGeradorNFe::gerarTagsExportacaoNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsObsContNFe(Linhas& lista, int id_nota) {
+    // The note being built has an observation only when its header says so.
+    if (emCurso_ && id_nota == id_nota_ && !comObsCont_) return;
     Fecha f(Q_ObsCont);
     Q_ObsCont.paramByName("id_nota").setAsInteger(id_nota);
     Q_ObsCont.open();
@@ -985,6 +1061,8 @@ void TGeradorNFe::gerarTagsObsContNFe(Linhas& lista, int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsAutXML(Linhas& lista, int id_nota) {
+    // The note being built names readers only when its first lookup says so.
+    if (emCurso_ && id_nota == id_nota_ && !comAutorizaXML_) return;
     Fecha f(Q_TagsNFeAutorizaXML);
     Q_TagsNFeAutorizaXML.paramByName("id_nota").setAsInteger(id_nota);
     Q_TagsNFeAutorizaXML.open();
@@ -997,7 +1075,9 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("MODELO_DOC").setAsString(modeloDe(id_nota));
     // The items always ask the production environment.
     Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
-    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresaDe(id_nota));
+    const double empresa = empresaDe(id_nota);
+    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresa);
+    Q_TagsNFeItem.paramByName("SIMPLES_NACIONAL").setAsString(simplesDe(id_nota, empresa) ? "S" : "N");
     Q_TagsNFeItem.open();
     if (Q_TagsNFeItem.isEmpty()) return;
     // Read here, for this note only, and dropped when its items are written.
@@ -1113,8 +1193,18 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (core::trim(ambiente).empty()) ambiente = "P";
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
-    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
     const bool daNota = emCurso_ && id_nota == id_nota_;
+    // The header of the note being built read the date for its company, model
+    // and environment: taken when the lookup here would ask the same (the
+    // function compares the trimmed model and the first letter of the
+    // trimmed environment, upper-cased).
+    const auto letraVigencia = [](const std::string& a) { return core::upper(core::copyUtf16(core::trim(a), 1, 1)); };
+    const bool vigenciaDoCabecalho =
+        daNota && vigencia2020006_ && !empresaNota_.isNull() && core::trim(modeloNota_.toString()) == modelo &&
+        letraVigencia(letra) == letraVigencia(ambienteCabecalho_);
+    const core::DateTime vigencia = vigenciaDoCabecalho
+                                        ? *vigencia2020006_
+                                        : TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
     const std::string cnpjIntermediador = daNota ? cnpjIntermediador_ : obterCnpjIntermediador(id_nota, conexao_);
     const bool saida = (daNota ? tipoDocumento_ : obterTipoDocumentoNota(id_nota, conexao_)) == 1;
 
@@ -1138,7 +1228,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         throw core::Abort();
     };
     // The intermediary's profile, read once for both openings below (nothing
-    // the note's category points to is written between them).
+    // the note's category points to is written between them). The block YB is
+    // read only for an outgoing note that sent the intermediary indicator: no
+    // other writes it.
     std::optional<std::string> perfil;
     auto abreYB = [&] {
         Q_Parte_YB.close();
@@ -1161,7 +1253,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     verificaCodigo(Q_TagsNFePagamentoCartao);
 
     if (!Q_TagsNFePagamentoCartao.isEmpty()) {
-        abreYB();
+        if (flag == "1" && saida) abreYB();
         parte(lista, Q_TagsNFePagamentoCartao, "YA");
         if (flag == "1" && saida && core::Clock::now() >= vigencia && !Q_Parte_YB.isEmpty()) blocoYB();
         return;
@@ -1178,7 +1270,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     parametros(Q_ParteNFe);
     Q_ParteNFe.open();
     verificaCodigo(Q_ParteNFe);
-    abreYB();
+    if (flag == "1" && saida) abreYB();
     parte(lista, Q_ParteNFe, "YA");
     if (flag == "1" && saida && !Q_Parte_YB.isEmpty()) blocoYB();
 }

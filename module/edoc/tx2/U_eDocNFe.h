@@ -15,12 +15,14 @@
 //
 // Every tag query is a member dataset of TGeradorNFe and is closed when its
 // block is done, also when the block fails.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/variant.h"
 #include "db/query.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/tx2/CorLog.h"
@@ -137,6 +139,9 @@ private:
     // build began while it runs (emCurso_), else read for `id_nota`.
     std::string modeloDe(int id_nota) const;
     double empresaDe(int id_nota) const;
+    // Whether the company `empresa` of the note is of the Simples Nacional
+    // (read with the note's model and company while the note is built).
+    bool simplesDe(int id_nota, double empresa) const;
 
     // A query of the builder on its connection, with its statement.
     void prepara(db::Query& q, std::string_view sql) const;
@@ -149,8 +154,24 @@ private:
     // it refers to other documents (its header tells).
     bool comPartes_ = true;
     bool comReferencias_ = true;
+    // The same for an export place and an observation of the taxpayer.
+    bool comExportacao_ = true;
+    bool comObsCont_ = true;
+    // Whether the recipient or the carrier has a billing address (the lookup at
+    // the start of the build tells).
+    bool comEmails_ = true;
+    // The same for readers of the note's XML.
+    bool comAutorizaXML_ = true;
     std::string modelo_;
     double empresa_ = 0;
+    bool simples_ = false;
+    // The note's model and company as its row holds them (the model untrimmed).
+    core::Variant modeloNota_, empresaNota_;
+    // The date of force of note 2020.006 in the header's environment, as the
+    // header read it (0 when the note has none), until then empty.
+    std::optional<core::DateTime> vigencia2020006_;
+    // The header's environment letter.
+    std::string ambienteCabecalho_;
     // The rest of what the blocks look up about the note while it is built,
     // read with its model and company: its type (-1 when unknown), its
     // category's intermediary, and the gateway environment of the company's

@@ -410,6 +410,56 @@ TEST_F(NFeTeste, CarrierLeftOutInsideTheStateWhenTheSalesParametersSaySo) {
     }
 }
 
+// The e-mail lines come from the billing addresses of the recipient and of the
+// carrier; an address of another kind writes none.
+TEST_F(NFeTeste, EmailLinesOfTheRecipientAndTheCarrier) {
+    const struct {
+        const char* nome;
+        std::vector<std::string> destinatario, transportadora;
+        bool outroTipo;   // the recipient also has an address of another kind
+        Linhas linhas;    // the e-mail lines, in order
+    } casos[] = {
+        {"nobody", {}, {}, false, {}},
+        {"an address of another kind only", {}, {}, true, {}},
+        {"recipient", {"d@cliente.com"}, {}, true,
+         {"EmailDestinatario=d@cliente.com", "Assunto=NOTA FISCAL ELETRÔNICA : 501",
+          "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ", "AnexaPDF=1"}},
+        {"carrier alone, as the recipient", {}, {"t@transp.com"}, false,
+         {"EmailDestinatario=t@transp.com", "Assunto=NOTA FISCAL ELETRÔNICA : 501",
+          "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ", "AnexaPDF=1"}},
+        {"both, the carrier in copy", {"d@cliente.com"}, {"t@transp.com"}, false,
+         {"EmailDestinatario=d@cliente.com", "EmailCCo=t@transp.com", "Assunto=NOTA FISCAL ELETRÔNICA : 501",
+          "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ", "AnexaPDF=1"}},
+    };
+    f.vigenciasNotasTecnicasNFe();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const long long dest = f.entidade({.emailsFaturamento = c.destinatario});
+        if (c.outroTipo)
+            f.linha("VELTA_VEN.ENTIDADE_EMAIL", {"ID_ENTIDADE_EMAIL", "ID_ENTIDADE", "TIPO_MAIL", "EMAIL"},
+                    {Variant(900000 + dest), Variant(dest), Variant("NF"), Variant("outro@cliente.com")});
+        const long long transp = f.entidade({.emailsFaturamento = c.transportadora});
+        f.linha("VELTA_VEN.TRANSPORTADORA", {"SEQUENCIAL_TRANSPORTADORA", "ID_ENTIDADE", "RAZAO_SOCIAL", "CGC", "UF"},
+                {Variant(transp), Variant(transp), Variant("TRANSPORTES TESTE"), Variant("11.222.333/0001-81"),
+                 Variant("SP")});
+        auto n = f.nfe({.empresa = f.empresa(), .destinatario = dest, .numero = 501});
+        executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = :1 WHERE ID_NOTA_FISCAL = :2",
+                {Variant(transp), Variant(n.id)});
+        const auto nfe = gera(n.id);
+        Linhas linhas;
+        for (const auto& l : nfe.NFe)
+            if (l.rfind("Email", 0) == 0 || l.rfind("Assunto=", 0) == 0 || l.rfind("Texto=", 0) == 0 ||
+                l.rfind("AnexaPDF=", 0) == 0)
+                linhas.emplace_back(l);
+        EXPECT_EQ(linhas, c.linhas);
+        // They close the document, before its end.
+        if (!c.linhas.empty()) {
+            ASSERT_GE(nfe.NFe.size(), c.linhas.size() + 1);
+            EXPECT_EQ(nfe.NFe[nfe.NFe.size() - 2], c.linhas.back());
+        }
+    }
+}
+
 TEST_F(NFeTeste, IcmsSituationOfTheItemsAndTheTotalsByRegime) {
     struct Caso {
         const char* nome;
@@ -453,6 +503,9 @@ TEST_F(NFeTeste, EachNormalSituationWritesItsIcmsGroups) {
         {"50", false, false, false, true}, {"51", true, true, false, false},  {"60", false, false, false, false},
         {"70", true, true, true, true},    {"90", true, true, true, true},    {"190", true, true, true, true},
         {"", false, false, false, false},
+        // A code of one character is padded with a zero, one of three read from its second character on.
+        {"0", true, false, false, false},  {"9", false, false, false, false}, {"051", true, true, false, false},
+        {"430", false, false, true, true}, {"A70", true, true, true, true},   {"900", true, false, false, false},
     };
     f.vigenciasNotasTecnicasNFe();
     const int empresa = f.empresa();
@@ -879,6 +932,26 @@ TEST_F(NFeTeste, ABlockWrittenAfterTheBuildReadsTheNotesCompanyAgain) {
     EDocNFe::Linhas depois;
     gerador.gerarTagsItensNFe(depois, nfe.id_nota);
     EXPECT_EQ(itens(depois), 2);
+}
+
+// The same for the regime of the note's company: the items written after the
+// build take the regime of the company the note now has.
+TEST_F(NFeTeste, ABlockWrittenAfterTheBuildTakesTheRegimeOfTheNotesCompany) {
+    f.vigenciasNotasTecnicasNFe();
+    auto n = f.nfe({.itens = {{}}});
+    EDocNFe::TGeradorNFe gerador(tela, kConexao);
+    ClienteEDoc::TNFe nfe;
+    nfe.id_nota = static_cast<int>(n.id);
+    gerador.gerarTX2NFe(nfe);
+    EXPECT_TRUE(contem(nfe.NFe, "CST_N12=00"));
+    const int simples = f.empresa({.codigo = 43});
+    executa("UPDATE VELTA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = :1", {Variant(simples)});
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = :1 WHERE ID_NOTA_FISCAL = :2",
+            {Variant(simples), Variant(n.id)});
+    EDocNFe::Linhas depois;
+    gerador.gerarTagsItensNFe(depois, nfe.id_nota);
+    EXPECT_TRUE(contem(depois, "CSOSN_N12a=00"));
+    EXPECT_FALSE(comeca(depois, "CST_N12="));
 }
 
 // ---- Lookups ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "core/bytes.h"
 #include "core/errors.h"
@@ -234,6 +235,16 @@ constexpr unsigned kNamesSeenFirstBits = 2;   // 4 sets
 constexpr unsigned kNamesSeenMaxBits = 8;     // 256 sets
 } // namespace
 
+void DataSet::makeNamesSeen(std::size_t entries) const {
+    constexpr std::size_t kLine = 64;
+    auto store = std::make_unique_for_overwrite<unsigned char[]>(entries * sizeof(NameSeen) + kLine - 1);
+    const auto at = (reinterpret_cast<std::uintptr_t>(store.get()) + kLine - 1) & ~std::uintptr_t{kLine - 1};
+    auto* seen = reinterpret_cast<NameSeen*>(at);
+    for (std::size_t i = 0; i < entries; ++i) new (seen + i) NameSeen();
+    namesSeenStore_ = std::move(store);
+    namesSeen_ = seen;
+}
+
 Field* DataSet::findField(std::string_view name) const {
     if (fields_.empty()) {
         for (const auto& f : declared_)
@@ -242,7 +253,7 @@ Field* DataSet::findField(std::string_view name) const {
     }
     if (!namesSeen_) {
         namesSeenBits_ = kNamesSeenFirstBits;
-        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+        makeNamesSeen(std::size_t{2} << namesSeenBits_);
     }
     // Fibonacci hashing of the address: literals lie close together.
     const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.data()) ^ (std::uint64_t{name.size()} << 56);
@@ -265,7 +276,7 @@ Field* DataSet::findField(std::string_view name) const {
     if (full && ++namesMissed_ > (8u << namesSeenBits_) && namesSeenBits_ < kNamesSeenMaxBits) {
         // More names in use than the sets hold: twice the sets, found again as they come.
         ++namesSeenBits_;
-        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+        makeNamesSeen(std::size_t{2} << namesSeenBits_);
         namesMissed_ = 0;
         set = &namesSeen_[((key * 0x9E3779B97F4A7C15ull) >> (64 - namesSeenBits_)) * 2];
     }

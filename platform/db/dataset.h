@@ -599,7 +599,7 @@ private:
     // Two entries a set, the one found last first. Made on the first lookup
     // with a few sets and grown while lookups keep missing; an entry is good
     // while fieldsVersion_ stays the same.
-    struct alignas(64) NameSeen {
+    struct NameSeen {
         const char* text = nullptr;
         Field* field = nullptr;
         std::uint64_t version = 0;
@@ -607,7 +607,12 @@ private:
         static constexpr std::size_t kKept = 36;
         char kept[kKept] = {};             // the text's first bytes
     };
-    mutable std::unique_ptr<NameSeen[]> namesSeen_;
+    static_assert(sizeof(NameSeen) == 64);
+    // The entries lie at a cache line's start in a plain allocation (an
+    // over-aligned new costs as much as the lookups it would spare).
+    void makeNamesSeen(std::size_t entries) const;
+    mutable std::unique_ptr<unsigned char[]> namesSeenStore_;
+    mutable NameSeen* namesSeen_ = nullptr;
     mutable unsigned namesSeenBits_ = 0;   // log2 of the sets
     mutable unsigned namesMissed_ = 0;     // misses since the last growth
     int dataFieldCount_ = 0;

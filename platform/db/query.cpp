@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -40,21 +42,22 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
 
 // The parsed form of the statements met so far, by their text: the same
 // statements are set on the queries of each new form or builder, and a long
-// one costs far more to parse than to find. Bounded: forgotten all at once
+// one costs far more to parse than to find. Each form is shared by the
+// queries that hold its text, never changed. Bounded: forgotten all at once
 // when full.
 class ParsedCache {
 public:
-    ParsedSql parsed(const std::string& text) {
-        if (text.size() > kMaxText) return parseSql(text);
+    std::shared_ptr<const ParsedSql> parsed(const std::string& text) {
+        if (text.size() > kMaxText) return std::make_shared<const ParsedSql>(parseSql(text));
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const auto it = entries_.find(text);
             if (it != entries_.end()) return it->second;
         }
-        ParsedSql p = parseSql(text);
+        auto p = std::make_shared<const ParsedSql>(parseSql(text));
         // The text kept twice (as the key and as the statement), and its parameters.
-        std::size_t bytes = text.size() + p.text.size();
-        for (const std::string& name : p.params) bytes += name.size();
+        std::size_t bytes = text.size() + p->text.size();
+        for (const std::string& name : p->params) bytes += name.size();
         const std::lock_guard<std::mutex> lock(mutex_);
         if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
             entries_.clear();
@@ -69,16 +72,26 @@ private:
     static constexpr std::size_t kMaxText = 64 * 1024;
     static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
     std::mutex mutex_;
-    std::unordered_map<std::string, ParsedSql> entries_;
+    std::unordered_map<std::string, std::shared_ptr<const ParsedSql>> entries_;
     std::size_t bytes_ = 0;
 };
 
-ParsedSql parsedOnce(const std::string& text) {
+std::shared_ptr<const ParsedSql> parsedOnce(const std::string& text) {
     static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
     return cache->parsed(text);
 }
 
+const ParsedSql& noSql() {
+    static const ParsedSql* none = new ParsedSql();
+    return *none;
+}
+
 } // namespace
+
+struct Query::ColumnDefs {
+    std::vector<FieldDef> defs;
+    std::uint64_t id = 0;   // never given to another list
+};
 
 Query::Query(std::string name) : DataSet(std::move(name)) {
     sql_.onChange = [this] { sqlChanged(); };
@@ -154,7 +167,7 @@ void Query::sqlChanged() {
 void Query::ensureParsed() const {
     if (parsedValid_) return;
     parsed_ = parsedOnce(sql_.text());
-    params_.rebuild(parsed_.params);
+    params_.rebuild(parsed_->params);
     parsedValid_ = true;
 }
 
@@ -170,7 +183,7 @@ const Params& Query::params() const {
 
 std::string Query::statementText() const {
     ensureParsed();
-    return parsed_.text;
+    return parsed_ ? parsed_->text : std::string();
 }
 
 bool Query::prepared() const { return stmt_ && stmt_->valid(); }
@@ -191,9 +204,10 @@ sqlite::Statement& Query::statement() {
     if (prepared()) return *stmt_;
     ensureParsed();
     Database& d = requireDatabase();
-    if (core::trim(parsed_.text).empty())
+    const std::string& text = parsed_ ? parsed_->text : noSql().text;
+    if (core::trimmedView(text).empty())
         throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No SQL statement available");
-    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(parsed_.text));
+    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(text));
     paramMap_.assign(static_cast<std::size_t>(st->paramCount()), -1);
     for (int p = 1; p <= st->paramCount(); ++p)
         paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));
@@ -228,17 +242,18 @@ void Query::openCursor() {
     const int n = st.columnCount();
     // The columns of a statement stay as they are while it is prepared.
     if (!defsValid_) {
-        defs_.clear();
-        defs_.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) defs_.push_back(fieldDefOf(st.column(i)));
+        defs_ = columnDefsOf(st);
         defsValid_ = true;
-        ++defsId_;
     }
-    beginLoad(defs_, defsId_);
+    beginLoad(defs_->defs, defs_->id);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
     floatColumns_.clear();
+    floatColumn_.assign(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n && i < fieldCount(); ++i)
-        if (field(i).dataType() == FieldType::Float) floatColumns_.push_back(static_cast<std::size_t>(i));
+        if (field(i).dataType() == FieldType::Float) {
+            floatColumns_.push_back(static_cast<std::size_t>(i));
+            floatColumn_[static_cast<std::size_t>(i)] = 1;
+        }
     spill_.clear();
     spillPos_ = 0;
     fetchError_ = nullptr;
@@ -255,12 +270,11 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     try {
         if (!out && compactRows()) {
             // Straight from the statement into the dataset's compact rows.
-            const int n = st.columnCount();
-            floatColumn_.assign(static_cast<std::size_t>(n), 0);
+            const int n = std::min(st.columnCount(), static_cast<int>(floatColumn_.size()));
             // One row as the statement reads it (no statement runs between reading and storing it).
             thread_local std::vector<sqlite::Statement::ValueView> views;
-            if (views.size() < static_cast<std::size_t>(n)) views.resize(static_cast<std::size_t>(n));
-            for (const std::size_t i : floatColumns_) floatColumn_[i] = 1;
+            if (views.size() < static_cast<std::size_t>(st.columnCount()))
+                views.resize(static_cast<std::size_t>(st.columnCount()));
             for (int k = 0; k < count; ++k) {
                 if (!st.step()) {
                     cursorLive_ = false;
@@ -380,6 +394,23 @@ void Query::execSQL() {
             prm.setValue(st.param(p));
         }
     }
+}
+
+// The field list of a statement's columns: made once for the statement's
+// text, and handed out again to every query of it.
+std::shared_ptr<const Query::ColumnDefs> Query::columnDefsOf(const sqlite::Statement& st) {
+    static const char tag = 0;
+    if (std::shared_ptr<const void> memo = st.columnsMemo(&tag))
+        return std::static_pointer_cast<const Query::ColumnDefs>(memo);
+    static std::atomic<std::uint64_t> lastId{0};
+    auto made = std::make_shared<Query::ColumnDefs>();
+    const int n = st.columnCount();
+    made->defs.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) made->defs.push_back(fieldDefOf(st.column(i)));
+    made->id = ++lastId;
+    std::shared_ptr<const Query::ColumnDefs> defs = std::move(made);
+    st.setColumnsMemo(&tag, defs);
+    return defs;
 }
 
 } // namespace db

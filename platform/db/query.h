@@ -82,7 +82,7 @@ private:
 
     SqlLines sql_;
     mutable Params params_;
-    mutable ParsedSql parsed_;
+    mutable std::shared_ptr<const ParsedSql> parsed_;   // null: no text set yet
     mutable bool parsedValid_ = true;
     std::string databaseName_;
     mutable Database* db_ = nullptr;
@@ -94,9 +94,12 @@ private:
     bool cursorLive_ = false;                          // statement open with rows left
     std::vector<std::size_t> floatColumns_;
     std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
-    std::vector<FieldDef> defs_;                       // of the prepared statement's columns
+    // The fields of the prepared statement's columns, shared by the queries of
+    // its text, with an id of their own (see DataSet::beginLoad).
+    struct ColumnDefs;
+    static std::shared_ptr<const ColumnDefs> columnDefsOf(const sqlite::Statement& st);
+    std::shared_ptr<const ColumnDefs> defs_;
     bool defsValid_ = false;
-    std::uint64_t defsId_ = 0;                         // changes whenever defs_ is made anew
     std::vector<std::vector<core::Variant>> spill_;    // rows read ahead before a write
     std::size_t spillPos_ = 0;
     std::exception_ptr fetchError_;                    // a read ahead that failed

@@ -1,9 +1,12 @@
 #pragma once
 // SQL text as a list of lines, and the parameter scan of a SQL text.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/ascii.h"
 
 namespace db {
 
@@ -117,7 +120,12 @@ SqlClauses outerClauses(std::string_view sql);
 std::string singleCondition(std::string_view text);
 
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
-bool sameName(std::string_view a, std::string_view b);
+// Inline: names are compared in loops, and most differ in length or are
+// spelt alike.
+inline bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 || core::ascii::equalNoCase(a, b);
+}
 std::string upperName(std::string_view name);
 
 } // namespace db

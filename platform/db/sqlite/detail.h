@@ -38,6 +38,9 @@ struct Translation {
     std::uint64_t schemaGen = 0, registryGen = 0;
     bool columnsReady = false;
     std::vector<ColumnInfo> columns;
+    // A client's memo of the columns (see Statement::columnsMemo).
+    const void* columnsMemoTag = nullptr;
+    std::shared_ptr<const void> columnsMemo;
     std::vector<ColumnType> valueTypes;   // columns[i].type, kept together for reading rows
     std::vector<sqlite3_stmt*> pool;
     // Ready to run again, statement kept; each holds this translation until retire().

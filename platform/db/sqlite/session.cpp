@@ -1220,6 +1220,17 @@ const ColumnInfo& Statement::column(int index) const {
     return impl_->tr->columns[static_cast<std::size_t>(index)];
 }
 
+std::shared_ptr<const void> Statement::columnsMemo(const void* tag) const {
+    if (!impl_ || !impl_->tr->columnsReady || impl_->tr->columnsMemoTag != tag) return nullptr;
+    return impl_->tr->columnsMemo;
+}
+
+void Statement::setColumnsMemo(const void* tag, std::shared_ptr<const void> memo) const {
+    if (!impl_ || !impl_->tr->columnsReady) return;
+    impl_->tr->columnsMemoTag = tag;
+    impl_->tr->columnsMemo = std::move(memo);
+}
+
 int Statement::columnIndex(std::string_view name) const {
     if (!impl_) return -1;
     const auto& cols = impl_->tr->columns;

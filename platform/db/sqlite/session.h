@@ -122,6 +122,12 @@ public:
 
     int columnCount() const;
     const ColumnInfo& column(int index) const;                 // 0-based
+    // What a client made of the columns (its field list, say), kept with the
+    // statement's text: every statement of that text hands it out again, as
+    // long as the text's translation lives (its columns never change once
+    // read). `tag` names the client's kind of memo; another tag finds none.
+    std::shared_ptr<const void> columnsMemo(const void* tag) const;
+    void setColumnsMemo(const void* tag, std::shared_ptr<const void> memo) const;
     int columnIndex(std::string_view name) const;              // -1 when absent
     // Of the current row: numbers and dates are read inline, the rest by valueOf.
     core::Variant value(int index) const {

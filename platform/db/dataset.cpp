@@ -1176,11 +1176,35 @@ void DataSet::gotoBookmark(const Bookmark& b) {
 
 bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
                       LocateOptions o) const {
+    using K = core::Variant::Kind;
     for (std::size_t k = 0; k < idx.size(); ++k) {
         const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
-        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         const core::Variant& want = values[k];
         const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
+        if (r.packed && idx[k] < dataFieldCount_) {
+            // The plain cases straight from the packed row, as the general
+            // comparison below would decide them.
+            const Cell c = packedCell(r.packed, static_cast<std::size_t>(dataFieldCount_),
+                                      static_cast<std::size_t>(idx[k]));
+            if (c.kind == K::Null || wantNull) {
+                if ((c.kind == K::Null) != wantNull) return false;
+                continue;
+            }
+            const FieldType t = f.dataType();
+            if (c.kind == K::Float && t == FieldType::Float &&
+                (want.kind() == K::Float || want.kind() == K::Integer || want.kind() == K::Int64)) {
+                if (c.d != want.toDouble()) return false;
+                continue;
+            }
+            if (c.kind == K::Text && (t == FieldType::String || t == FieldType::Memo) && want.isText() &&
+                !o.caseInsensitive) {
+                const std::string_view x(c.p, c.size);
+                const std::string_view y = want.text();
+                if (o.partialKey ? x.substr(0, y.size()) != y : x != y) return false;
+                continue;
+            }
+        }
+        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         if (a.isNull() || wantNull) {
             if (a.isNull() != wantNull) return false;
             continue;
@@ -1211,11 +1235,17 @@ bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vect
 
 int DataSet::findRow(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o,
                      std::vector<int>* idxOut) const {
-    const std::vector<std::string> names = splitNames(fieldNames);
-    if (names.empty() || names.size() != values.size())
-        throw core::Exception("Locate needs one value per field");
     std::vector<int> idx;
-    for (const auto& n : names) idx.push_back(fieldByName(n).index());
+    if (values.size() == 1 && fieldNames.find(';') == std::string_view::npos &&
+        !core::trimmedView(fieldNames).empty()) {
+        // One field (the usual search): its name as given, without a list of names.
+        idx.push_back(fieldByName(core::trimmedView(fieldNames)).index());
+    } else {
+        const std::vector<std::string> names = splitNames(fieldNames);
+        if (names.empty() || names.size() != values.size())
+            throw core::Exception("Locate needs one value per field");
+        for (const auto& n : names) idx.push_back(fieldByName(n).index());
+    }
     // Past the rows read, the next packets are read as the search goes.
     for (std::size_t i = 0; i < rows_.size() || fetchPacket(); ++i) {
         if (rows_[i].hidden) continue;

@@ -88,7 +88,11 @@ public:
     int indexOf(std::string_view name) const;
 
     Param& add(std::string name, FieldType type = FieldType::Unknown, ParamType paramType = ParamType::Unknown);
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        twice_ = false;
+        lastFound_ = -1;
+    }
 
     // Rebuilds the list for `names`: a parameter whose name was already present
     // keeps its type, direction and value.
@@ -98,6 +102,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<Param>> items_;
+    mutable int lastFound_ = -1;   // index indexOf found last
+    bool twice_ = false;           // a name is there more than once
 };
 
 } // namespace db

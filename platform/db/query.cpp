@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -40,45 +41,73 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
     return d;
 }
 
-// The parsed form of the statements met so far, by their text: the same
-// statements are set on the queries of each new form or builder, and a long
-// one costs far more to parse than to find. Each form is shared by the
-// queries that hold its text, never changed. Bounded: forgotten all at once
-// when full.
+// The parsed form of the statements met so far, by their text (as set, or as
+// the lines make it: either parses as text() gives it): the same statements
+// are set on the queries of each new form or builder, and a long one costs far
+// more to parse than to find. Each form is shared by the queries that hold its
+// text, never changed. Bounded: forgotten all at once when full.
 class ParsedCache {
 public:
-    std::shared_ptr<const ParsedSql> parsed(const std::string& text) {
-        if (text.size() > kMaxText) return std::make_shared<const ParsedSql>(parseSql(text));
+    std::shared_ptr<const ParsedSql> parsed(const SqlLines& sql) {
+        const std::string* given = sql.givenText();
+        std::string joined;
+        if (!given) {
+            joined = sql.text();
+            given = &joined;
+        }
+        const std::string& key = *given;
+        if (key.size() > kMaxText) return std::make_shared<const ParsedSql>(parseSql(sql.text()));
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            const auto it = entries_.find(text);
+            const auto it = entries_.find(std::string_view(key));
             if (it != entries_.end()) return it->second;
         }
-        auto p = std::make_shared<const ParsedSql>(parseSql(text));
+        auto p = std::make_shared<const ParsedSql>(parseSql(given == &joined ? joined : sql.text()));
         // The text kept twice (as the key and as the statement), and its parameters.
-        std::size_t bytes = text.size() + p->text.size();
+        std::size_t bytes = key.size() + p->text.size();
         for (const std::string& name : p->params) bytes += name.size();
         const std::lock_guard<std::mutex> lock(mutex_);
         if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
             entries_.clear();
             bytes_ = 0;
         }
-        if (entries_.emplace(text, p).second) bytes_ += bytes;
+        if (entries_.emplace(key, p).second) bytes_ += bytes;
         return p;
     }
 
 private:
+    // Statement texts run to hundreds of characters: hashed eight bytes at a time.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+            std::size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + i, sizeof w);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            }
+            if (i < s.size()) {
+                std::uint64_t w = 0;
+                std::memcpy(&w, s.data() + i, s.size() - i);
+                h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+                h ^= h >> 32;
+            }
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
     static constexpr std::size_t kMaxEntries = 512;
     static constexpr std::size_t kMaxText = 64 * 1024;
     static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
     std::mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const ParsedSql>> entries_;
+    std::unordered_map<std::string, std::shared_ptr<const ParsedSql>, TextHash, std::equal_to<>> entries_;
     std::size_t bytes_ = 0;
 };
 
-std::shared_ptr<const ParsedSql> parsedOnce(const std::string& text) {
+std::shared_ptr<const ParsedSql> parsedOnce(const SqlLines& sql) {
     static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
-    return cache->parsed(text);
+    return cache->parsed(sql);
 }
 
 const ParsedSql& noSql() {
@@ -166,7 +195,7 @@ void Query::sqlChanged() {
 
 void Query::ensureParsed() const {
     if (parsedValid_) return;
-    parsed_ = parsedOnce(sql_.text());
+    parsed_ = parsedOnce(sql_);
     params_.rebuild(parsed_->params);
     parsedValid_ = true;
 }

@@ -21,6 +21,10 @@ public:
 
     // Lines joined, each followed by a line break.
     std::string text() const;
+    // The text as set by setText while no line was asked for or changed since
+    // (text() is that with its line breaks made "\n", one after the last
+    // line); nullptr otherwise.
+    const std::string* givenText() const { return unsplit_ ? &given_ : nullptr; }
     // Replaces every line; "\r\n", "\n" and "\r" end a line. (The text is kept
     // as given and split into lines only when a line is asked for: a query's
     // text is usually set and read whole.)

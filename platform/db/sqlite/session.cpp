@@ -1473,7 +1473,9 @@ std::int64_t Session::executeRaw(std::string_view sqliteSql, const std::vector<c
 namespace {
 Result collect(Statement& st) {
     Result r;
-    for (int i = 0; i < st.columnCount(); ++i) r.columns.push_back(st.column(i));
+    const int n = st.columnCount();
+    r.columns.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) r.columns.push_back(st.column(i));
     while (st.step()) {
         Row row;
         st.readRow(row);

@@ -12,10 +12,88 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/datasource.h"
+#include "db/recycled.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTA_DB_RECYCLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTA_DB_RECYCLE 0
+#endif
+#endif
+#ifndef VELTA_DB_RECYCLE
+#define VELTA_DB_RECYCLE 1
+#endif
+
 namespace db {
+
+namespace detail {
+
+#if VELTA_DB_RECYCLE
+namespace {
+
+// A shelf a size: up to kShelfBlocks blocks of it; a few sizes in all (the
+// data layer's objects), the first sizes given back claiming them.
+constexpr std::size_t kShelves = 8;
+constexpr std::size_t kShelfBlocks = 256;
+constexpr std::size_t kLargestRecycled = 4096;
+
+struct Shelves {
+    std::mutex lock;
+    struct Shelf {
+        std::size_t size = 0;   // 0: not claimed yet
+        std::size_t count = 0;
+        void* blocks[kShelfBlocks];
+    } shelf[kShelves];
+};
+
+Shelves& shelves() {
+    static Shelves* s = new Shelves;   // never destroyed: objects may go away during the program's exit
+    return *s;
+}
+
+} // namespace
+
+void* takeRecycled(std::size_t size) {
+    if (size <= kLargestRecycled) {
+        Shelves& s = shelves();
+        const std::lock_guard<std::mutex> g(s.lock);
+        for (auto& sh : s.shelf) {
+            if (sh.size == size) {
+                if (sh.count > 0) return sh.blocks[--sh.count];
+                break;
+            }
+            if (sh.size == 0) break;
+        }
+    }
+    return ::operator new(size);
+}
+
+void giveRecycled(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size <= kLargestRecycled) {
+        Shelves& s = shelves();
+        const std::lock_guard<std::mutex> g(s.lock);
+        for (auto& sh : s.shelf) {
+            if (sh.size == 0) sh.size = size;
+            if (sh.size != size) continue;
+            if (sh.count < kShelfBlocks) {
+                sh.blocks[sh.count++] = p;
+                return;
+            }
+            break;
+        }
+    }
+    ::operator delete(p, size);
+}
+#else
+void* takeRecycled(std::size_t size) { return ::operator new(size); }
+void giveRecycled(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+#endif
+
+} // namespace detail
 
 namespace {
 
@@ -1181,16 +1259,43 @@ bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vect
         const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
         const core::Variant& want = values[k];
         const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
-        if (r.packed && idx[k] < dataFieldCount_) {
-            // The plain cases straight from the packed row, as the general
-            // comparison below would decide them.
-            const Cell c = packedCell(r.packed, static_cast<std::size_t>(dataFieldCount_),
-                                      static_cast<std::size_t>(idx[k]));
+        // The plain cases straight from the stored value (packed or a variant),
+        // as the general comparison below would decide them.
+        Cell c;
+        bool plain = false;
+        if (r.packed) {
+            if (idx[k] < dataFieldCount_) {
+                c = packedCell(r.packed, static_cast<std::size_t>(dataFieldCount_), static_cast<std::size_t>(idx[k]));
+                plain = true;
+            }
+        } else if (static_cast<std::size_t>(idx[k]) < r.values.size()) {
+            const core::Variant& v = r.values[static_cast<std::size_t>(idx[k])];
+            plain = true;
+            if (v.isNull()) {
+                c.kind = K::Null;
+            } else if (v.isText()) {
+                c.kind = v.text().empty() ? K::Null : K::Text;
+                c.p = v.text().data();
+                c.size = static_cast<std::uint32_t>(v.text().size());
+                // (An empty text is Null for text fields; others are left to the general comparison.)
+                plain = !v.text().empty() || f.dataType() == FieldType::String || f.dataType() == FieldType::Memo;
+            } else if (v.kind() == K::Float) {
+                c.kind = K::Float;
+                c.d = v.toDouble();
+            } else {
+                plain = false;
+            }
+        }
+        // (Other values are left to the general comparison: normalizing them may fail.)
+        const FieldType t = f.dataType();
+        if (plain && c.kind != K::Null)
+            plain = c.kind == K::Float ? t == FieldType::Float
+                                       : c.kind == K::Text && (t == FieldType::String || t == FieldType::Memo);
+        if (plain) {
             if (c.kind == K::Null || wantNull) {
                 if ((c.kind == K::Null) != wantNull) return false;
                 continue;
             }
-            const FieldType t = f.dataType();
             if (c.kind == K::Float && t == FieldType::Float &&
                 (want.kind() == K::Float || want.kind() == K::Integer || want.kind() == K::Int64)) {
                 if (c.d != want.toDouble()) return false;

@@ -21,6 +21,7 @@
 
 #include "core/variant.h"
 #include "db/field.h"
+#include "db/recycled.h"
 #include "db/types.h"
 
 namespace db {
@@ -83,6 +84,10 @@ public:
     virtual ~DataSet();
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
+    // Datasets are made and destroyed in numbers (a query a lookup): their
+    // memory is kept for the next one of the same size (see db/recycled.h).
+    static void* operator new(std::size_t size) { return detail::takeRecycled(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::giveRecycled(p, size); }
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }

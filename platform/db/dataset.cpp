@@ -494,7 +494,8 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
                 }
             if (!f) {
                 dynamic.push_back(std::make_unique<Field>(*this, c));
-                f = dynamic.back().get();
+                next.push_back(dynamic.back().get());
+                continue;   // (a new field cannot be in the list yet)
             }
         }
         for (Field* seen : next)

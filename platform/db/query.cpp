@@ -292,6 +292,38 @@ void Query::openCursor() {
     fetchRows(kPacketRows);
 }
 
+struct Query::RowSink {
+    Query& q;
+    const std::uint8_t* floats;   // by column: 1 for float fields
+    std::size_t floatCount;
+    std::size_t column = 0;
+    void null() {
+        q.putNull();
+        ++column;
+    }
+    void integer(long long v) {
+        if (column < floatCount && floats[column]) q.putFloat(static_cast<double>(v));
+        else q.putInt(v);
+        ++column;
+    }
+    void number(double v) {
+        q.putFloat(v);
+        ++column;
+    }
+    void date(double v) {
+        q.putDateTime(v);
+        ++column;
+    }
+    void text(const char* p, std::size_t n) {
+        q.putText(std::string_view(p, n));
+        ++column;
+    }
+    void bytes(const char* p, std::size_t n) {
+        q.putBytes(reinterpret_cast<const std::uint8_t*>(p), n);
+        ++column;
+    }
+};
+
 void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     sqlite::Statement& st = *stmt_;
     // Room for the calculated fields too: the row is stored as it is.
@@ -299,11 +331,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     try {
         if (!out && compactRows()) {
             // Straight from the statement into the dataset's compact rows.
-            const int n = std::min(st.columnCount(), static_cast<int>(floatColumn_.size()));
-            // One row as the statement reads it (no statement runs between reading and storing it).
-            thread_local std::vector<sqlite::Statement::ValueView> views;
-            if (views.size() < static_cast<std::size_t>(st.columnCount()))
-                views.resize(static_cast<std::size_t>(st.columnCount()));
+            // Each value is stored as the statement hands it over (no statement
+            // runs between reading and storing it).
             for (int k = 0; k < count; ++k) {
                 if (!st.step()) {
                     cursorLive_ = false;
@@ -311,23 +340,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
                     return;
                 }
                 startRow();
-                st.viewRow(views.data());
-                for (int i = 0; i < n; ++i) {
-                    const sqlite::Statement::ValueView& v = views[static_cast<std::size_t>(i)];
-                    switch (v.kind) {
-                    case core::Variant::Kind::Int64:
-                        if (floatColumn_[static_cast<std::size_t>(i)]) putFloat(static_cast<double>(v.i));
-                        else putInt(v.i);
-                        break;
-                    case core::Variant::Kind::Float: putFloat(v.d); break;
-                    case core::Variant::Kind::DateTime: putDateTime(v.d); break;
-                    case core::Variant::Kind::Text: putText(std::string_view(v.p, v.size)); break;
-                    case core::Variant::Kind::Bytes:
-                        putBytes(reinterpret_cast<const std::uint8_t*>(v.p), v.size);
-                        break;
-                    default: putNull(); break;
-                    }
-                }
+                RowSink sink{*this, floatColumn_.data(), floatColumn_.size()};
+                st.visitRow(sink);
                 endRow();
             }
             return;

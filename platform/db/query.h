@@ -78,6 +78,7 @@ private:
     // Steps the open statement for up to `count` rows into `out` (nullptr: into
     // the dataset); closes it at the end or on an error.
     void readRows(int count, std::vector<std::vector<core::Variant>>* out);
+    struct RowSink;   // stores the values of a row as the statement hands them over
     void finishBeforeWrite();
 
     SqlLines sql_;

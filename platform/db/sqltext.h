@@ -1,5 +1,6 @@
 #pragma once
 // SQL text as a list of lines, and the parameter scan of a SQL text.
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -128,7 +129,23 @@ std::string singleCondition(std::string_view text);
 // spelt alike.
 inline bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    return a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0 || core::ascii::equalNoCase(a, b);
+    const std::size_t n = a.size();
+    std::size_t i = 0;
+    // Eight bytes at a time: equal words match; words that differ in more than
+    // the case bit of some byte cannot (only that bit tells a letter's case).
+    constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x == y) continue;
+        if ((x | kCaseBits) != (y | kCaseBits)) return false;
+        for (std::size_t j = i; j < i + 8; ++j)
+            if (core::ascii::upper(a[j]) != core::ascii::upper(b[j])) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i] && core::ascii::upper(a[i]) != core::ascii::upper(b[i])) return false;
+    return true;
 }
 std::string upperName(std::string_view name);
 

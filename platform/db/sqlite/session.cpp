@@ -347,7 +347,8 @@ inline core::Variant checkedDateValue(double d) {
 
 } // namespace
 
-static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT);
+static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT && kSqliteText == SQLITE_TEXT &&
+              kSqliteBlob == SQLITE_BLOB);
 static_assert(std::is_same_v<sqlite3_int64, long long>);
 
 core::Variant valueOf(sqlite3_value* v, int kind, ColumnType type) {

@@ -15,6 +15,13 @@
 
 namespace db {
 
+namespace detail {
+struct ParsedText {
+    ParsedSql sql;
+    std::size_t hash = 0;   // sqlite::Session::textHash of sql.text
+};
+} // namespace detail
+
 namespace {
 
 FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
@@ -48,7 +55,7 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
 // text, never changed. Bounded: forgotten all at once when full.
 class ParsedCache {
 public:
-    std::shared_ptr<const ParsedSql> parsed(const SqlLines& sql) {
+    std::shared_ptr<const detail::ParsedText> parsed(const SqlLines& sql) {
         const std::string* given = sql.givenText();
         std::string joined;
         if (!given) {
@@ -56,16 +63,16 @@ public:
             given = &joined;
         }
         const std::string& key = *given;
-        if (key.size() > kMaxText) return std::make_shared<const ParsedSql>(parseSql(sql.text()));
+        if (key.size() > kMaxText) return parse(sql.text());
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const auto it = entries_.find(std::string_view(key));
             if (it != entries_.end()) return it->second;
         }
-        auto p = std::make_shared<const ParsedSql>(parseSql(given == &joined ? joined : sql.text()));
+        auto p = parse(given == &joined ? joined : sql.text());
         // The text kept twice (as the key and as the statement), and its parameters.
-        std::size_t bytes = key.size() + p->text.size();
-        for (const std::string& name : p->params) bytes += name.size();
+        std::size_t bytes = key.size() + p->sql.text.size();
+        for (const std::string& name : p->sql.params) bytes += name.size();
         const std::lock_guard<std::mutex> lock(mutex_);
         if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
             entries_.clear();
@@ -76,6 +83,12 @@ public:
     }
 
 private:
+    static std::shared_ptr<const detail::ParsedText> parse(const std::string& text) {
+        auto p = std::make_shared<detail::ParsedText>();
+        p->sql = parseSql(text);
+        p->hash = sqlite::Session::textHash(p->sql.text);
+        return p;
+    }
     // Statement texts run to hundreds of characters: hashed eight bytes at a time.
     struct TextHash {
         using is_transparent = void;
@@ -101,11 +114,11 @@ private:
     static constexpr std::size_t kMaxText = 64 * 1024;
     static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
     std::mutex mutex_;
-    std::unordered_map<std::string, std::shared_ptr<const ParsedSql>, TextHash, std::equal_to<>> entries_;
+    std::unordered_map<std::string, std::shared_ptr<const detail::ParsedText>, TextHash, std::equal_to<>> entries_;
     std::size_t bytes_ = 0;
 };
 
-std::shared_ptr<const ParsedSql> parsedOnce(const SqlLines& sql) {
+std::shared_ptr<const detail::ParsedText> parsedOnce(const SqlLines& sql) {
     static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
     return cache->parsed(sql);
 }
@@ -196,7 +209,7 @@ void Query::sqlChanged() {
 void Query::ensureParsed() const {
     if (parsedValid_) return;
     parsed_ = parsedOnce(sql_);
-    params_.rebuild(parsed_->params);
+    params_.rebuild(parsed_->sql.params);
     parsedValid_ = true;
 }
 
@@ -212,7 +225,7 @@ const Params& Query::params() const {
 
 std::string Query::statementText() const {
     ensureParsed();
-    return parsed_ ? parsed_->text : std::string();
+    return parsed_ ? parsed_->sql.text : std::string();
 }
 
 bool Query::prepared() const { return stmt_ && stmt_->valid(); }
@@ -233,10 +246,10 @@ sqlite::Statement& Query::statement() {
     if (prepared()) return *stmt_;
     ensureParsed();
     Database& d = requireDatabase();
-    const std::string& text = parsed_ ? parsed_->text : noSql().text;
+    const std::string& text = parsed_ ? parsed_->sql.text : noSql().text;
     if (core::trimmedView(text).empty())
         throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No SQL statement available");
-    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(text));
+    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(text, parsed_ ? parsed_->hash : 0));
     paramMap_.assign(static_cast<std::size_t>(st->paramCount()), -1);
     for (int p = 1; p <= st->paramCount(); ++p)
         paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));

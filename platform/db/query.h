@@ -24,6 +24,9 @@ namespace db {
 namespace sqlite {
 class Statement;
 }
+namespace detail {
+struct ParsedText;
+}
 
 class Query : public DataSet {
 public:
@@ -83,7 +86,9 @@ private:
 
     SqlLines sql_;
     mutable Params params_;
-    mutable std::shared_ptr<const ParsedSql> parsed_;   // null: no text set yet
+    // The SQL as parsed, shared by the queries of its text, with the hash the
+    // session finds the statement by.
+    mutable std::shared_ptr<const detail::ParsedText> parsed_;   // null: no text set yet
     mutable bool parsedValid_ = true;
     std::string databaseName_;
     mutable Database* db_ = nullptr;

@@ -629,10 +629,11 @@ bool holdsNumber(const core::Variant& v) {
 }
 
 // The translation of a text not found last: from the cache, or made and cached.
-[[gnu::noinline]] const TranslationPtr& translateAnew(Connection& c, std::string_view text, bool raw) {
+[[gnu::noinline]] const TranslationPtr& translateAnew(Connection& c, std::string_view text, bool raw,
+                                                    std::size_t hash) {
     TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     TranslationMap& map = raw ? c.rawTranslations : c.translations;
-    auto it = map.find(text);
+    auto it = map.find(HashedText{text, hash});
     if (it != map.end()) {
         Translation& t = *it->second;
         if (current(c, t)) {
@@ -714,7 +715,14 @@ bool holdsNumber(const core::Variant& v) {
 inline const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
     const TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     if (last && last->text == text && current(c, *last)) return last;
-    return translateAnew(c, text, raw);
+    return translateAnew(c, text, raw, textHash(text));
+}
+
+// The same with the text's hash known (0: not known).
+inline const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw, std::size_t hash) {
+    const TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
+    if (last && last->text == text && current(c, *last)) return last;
+    return translateAnew(c, text, raw, hash != 0 ? hash : textHash(text));
 }
 
 void prepareColumns(Translation& tr, sqlite3_stmt* st) {
@@ -1426,9 +1434,13 @@ void Session::notOpen() { throw core::Exception("The database session is not ope
 
 const std::string& Session::path() const { return c().path; }
 
-Statement Session::prepare(std::string_view oracleSql) {
+std::size_t Session::textHash(std::string_view sql) { return detail::textHash(sql); }
+
+Statement Session::prepare(std::string_view oracleSql) { return prepare(oracleSql, 0); }
+
+Statement Session::prepare(std::string_view oracleSql, std::size_t textHash) {
     Connection& cn = c();
-    const TranslationPtr& found = translateText(cn, oracleSql, false);
+    const TranslationPtr& found = translateText(cn, oracleSql, false, textHash);
     if (!found->idle.empty()) {
         // (Never the uncached one: it is retired and keeps no idle statements.)
         cn.uncached.reset();

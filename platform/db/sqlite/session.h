@@ -284,6 +284,11 @@ public:
 
     // Oracle SQL (translated, cached) and SQLite SQL (as is).
     Statement prepare(std::string_view oracleSql);
+    // The same for a text whose textHash a caller kept (it prepares the same
+    // text again and again): the text is not hashed again to be found (0:
+    // not known).
+    Statement prepare(std::string_view oracleSql, std::size_t textHash);
+    static std::size_t textHash(std::string_view sql);
     Statement prepareRaw(std::string_view sqliteSql);
     std::int64_t execute(std::string_view oracleSql, const std::vector<core::Variant>& binds = {});
     std::int64_t executeRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds = {});

@@ -433,18 +433,18 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t colu
                        sameColumn(fields_[i]->def_, fields_[i]->typeFromValues_, columns[i]);
         }
         if (same) {
+            // (fields_ holds exactly the columns' fields here.)
+            loadTypeKnown_.resize(fields_.size());
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 Field& f = *fields_[i];
                 if (columns[i].required) f.def_.required = true;
                 // A type the values told is told again by this opening's values.
                 if (f.typeFromValues_) f.def_.type = FieldType::Unknown;
+                loadTypeKnown_[i] = f.def_.type != FieldType::Unknown;
             }
             loadedColumnsId_ = columnsId;
             loadedVersion_ = fieldsVersion_;
             compactOk_ = !(filtered_ && onFilterRecord) && packable(fields_.size());
-            loadTypeKnown_.assign(fields_.size(), 1);
-            for (std::size_t i = 0; i < fields_.size(); ++i)
-                if (fields_[i]->def_.type == FieldType::Unknown) loadTypeKnown_[i] = 0;
             return;
         }
     }
@@ -528,8 +528,6 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
 
 namespace {
 constexpr std::size_t kTextBlock = 64 * 1024;
-// Texts up to this long are kept in their row.
-constexpr std::size_t kInRowChars = 4096;
 constexpr std::size_t kSpareBytes = 64 * 1024 * 1024;
 } // namespace
 
@@ -589,7 +587,7 @@ char* DataSet::textSpaceElsewhere(std::size_t n) {
     return textSpace(n);
 }
 
-void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+void DataSet::putCharsElsewhere(core::Variant::Kind kind, const char* p, std::size_t n) {
     if (n == 0 && kind == core::Variant::Kind::Text) {
         endCell(core::Variant::Kind::Null);
         return;

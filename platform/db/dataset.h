@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/variant.h"
 #include "db/field.h"
 #include "db/recycled.h"
@@ -510,7 +511,23 @@ private:
         ++loadColumn_;
     }
     void growBuild(std::size_t more);
-    void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
+    // Texts up to this long are kept in their row.
+    static constexpr std::size_t kInRowChars = 4096;
+    void putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+        // In the row while the columns after it still fit beside it (none takes
+        // more than kOutOfRowBytes) and the row has room; else out of line.
+        const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+        const std::size_t after = width - static_cast<std::size_t>(loadColumn_) - 1;
+        if (n > 0 && n <= kInRowChars && buildData_ - 3 * width + n + after * kOutOfRowBytes <= kMaxRowData &&
+            buildData_ + n <= build_.size()) {
+            core::copyBytes(reinterpret_cast<char*>(build_.data()) + buildData_, p, n);
+            buildData_ += n;
+            endCell(kind);
+            return;
+        }
+        putCharsElsewhere(kind, p, n);
+    }
+    void putCharsElsewhere(core::Variant::Kind kind, const char* p, std::size_t n);
     // Room for `n` characters of a text: in the current block when it has
     // room (inline, where texts are stored), else out of line.
     char* textSpace(std::size_t n);

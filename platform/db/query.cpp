@@ -89,25 +89,32 @@ private:
         p->hash = sqlite::Session::textHash(p->sql.text);
         return p;
     }
-    // Statement texts run to hundreds of characters: hashed eight bytes at a time.
+    // Statement texts run to hundreds of characters: hashed sixteen bytes at
+    // a time, in two lanes mixed at the end.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
-            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+            const char* p = s.data();
+            const std::size_t n = s.size();
+            std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
             std::size_t i = 0;
-            for (; i + 8 <= s.size(); i += 8) {
-                std::uint64_t w;
-                std::memcpy(&w, s.data() + i, sizeof w);
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 32;
+            for (; i + 16 <= n; i += 16) {
+                std::uint64_t w1, w2;
+                std::memcpy(&w1, p + i, sizeof w1);
+                std::memcpy(&w2, p + i + 8, sizeof w2);
+                a = (a ^ w1) * 0xFF51AFD7ED558CCDull;
+                b = (b ^ w2) * 0xC4CEB9FE1A85EC53ull;
+                a ^= a >> 29;
+                b ^= b >> 31;
             }
-            if (i < s.size()) {
+            for (; i < n; i += 8) {
                 std::uint64_t w = 0;
-                std::memcpy(&w, s.data() + i, s.size() - i);
-                h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-                h ^= h >> 32;
+                std::memcpy(&w, p + i, std::min<std::size_t>(8, n - i));
+                a = (a ^ w) * 0xFF51AFD7ED558CCDull;
+                a ^= a >> 29;
             }
-            return static_cast<std::size_t>(h ^ (h >> 29));
+            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+            return static_cast<std::size_t>(h ^ (h >> 32));
         }
     };
     static constexpr std::size_t kMaxEntries = 512;
@@ -289,13 +296,9 @@ void Query::openCursor() {
     }
     beginLoad(defs_->defs, defs_->id);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
-    floatColumns_.clear();
     floatColumn_.assign(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n && i < fieldCount(); ++i)
-        if (field(i).dataType() == FieldType::Float) {
-            floatColumns_.push_back(static_cast<std::size_t>(i));
-            floatColumn_[static_cast<std::size_t>(i)] = 1;
-        }
+        if (field(i).dataType() == FieldType::Float) floatColumn_[static_cast<std::size_t>(i)] = 1;
     spill_.clear();
     spillPos_ = 0;
     fetchError_ = nullptr;
@@ -368,7 +371,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
             }
             row.reserve(width);
             st.readRow(row);
-            for (const std::size_t i : floatColumns_) {
+            for (std::size_t i = 0; i < floatColumn_.size() && i < row.size(); ++i) {
+                if (!floatColumn_[i]) continue;
                 core::Variant& v = row[i];
                 if (v.kind() == core::Variant::Kind::Int64 || v.kind() == core::Variant::Kind::Integer)
                     v = core::Variant(v.toDouble());

@@ -98,7 +98,6 @@ private:
     std::int64_t rowsAffected_ = -1;
     // Reading on demand.
     bool cursorLive_ = false;                          // statement open with rows left
-    std::vector<std::size_t> floatColumns_;
     std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
     // The fields of the prepared statement's columns, shared by the queries of
     // its text, with an id of their own (see DataSet::beginLoad).

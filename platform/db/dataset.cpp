@@ -1,6 +1,7 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <cstring>
 #include <limits>
@@ -34,59 +35,98 @@ namespace detail {
 #if VELTA_DB_RECYCLE
 namespace {
 
-// A shelf a size: up to kShelfBlocks blocks of it; a few sizes in all (the
-// data layer's objects), the first sizes given back claiming them.
-constexpr std::size_t kShelves = 8;
+// A shelf a size class (16, 32, ... 4096 bytes): up to kShelfBlocks blocks
+// of that size. Each thread has shelves of its own (no lock on the way),
+// made on its first use and emptied into the heap when it ends.
+constexpr std::size_t kSmallestClass = 4;   // log2 of 16
+constexpr std::size_t kClasses = 9;         // up to 4096
 constexpr std::size_t kShelfBlocks = 256;
-constexpr std::size_t kLargestRecycled = 4096;
 
 struct Shelves {
-    std::mutex lock;
     struct Shelf {
-        std::size_t size = 0;   // 0: not claimed yet
         std::size_t count = 0;
         void* blocks[kShelfBlocks];
-    } shelf[kShelves];
+    } shelf[kClasses];
 };
 
-Shelves& shelves() {
-    static Shelves* s = new Shelves;   // never destroyed: objects may go away during the program's exit
-    return *s;
+constexpr std::size_t classBytes(std::size_t c) { return std::size_t{1} << (c + kSmallestClass); }
+
+// The thread's shelves (trivially destroyed: read still while the thread's
+// other objects go away, after the flusher ran).
+struct ThreadShelves {
+    Shelves* shelves;
+    bool closed;   // the thread is ending: blocks go straight to the heap
+};
+thread_local ThreadShelves threadShelves{nullptr, false};
+
+struct Flusher {
+    void use() {}
+    ~Flusher() {
+        ThreadShelves& t = threadShelves;
+        if (t.shelves) {
+            for (std::size_t c = 0; c < kClasses; ++c)
+                for (std::size_t i = 0; i < t.shelves->shelf[c].count; ++i)
+                    ::operator delete(t.shelves->shelf[c].blocks[i], classBytes(c));
+            delete t.shelves;
+            t.shelves = nullptr;
+        }
+        t.closed = true;
+    }
+};
+thread_local Flusher flusher;
+
+[[gnu::noinline]] Shelves* firstShelves() {
+    ThreadShelves& t = threadShelves;
+    if (t.closed) return nullptr;
+    t.shelves = new Shelves();
+    flusher.use();   // (its destructor is registered by this first use)
+    return t.shelves;
+}
+
+inline Shelves* myShelves() {
+    Shelves* s = threadShelves.shelves;
+    return s ? s : firstShelves();
+}
+
+// The class of `size` bytes, kClasses when it is too large for one.
+inline std::size_t sizeClass(std::size_t size) {
+    if (size <= classBytes(0)) return 0;
+    const std::size_t c = static_cast<std::size_t>(std::bit_width(size - 1)) - kSmallestClass;
+    return c < kClasses ? c : kClasses;
 }
 
 } // namespace
 
 void* takeRecycled(std::size_t size) {
-    if (size <= kLargestRecycled) {
-        Shelves& s = shelves();
-        const std::lock_guard<std::mutex> g(s.lock);
-        for (auto& sh : s.shelf) {
-            if (sh.size == size) {
-                if (sh.count > 0) return sh.blocks[--sh.count];
-                break;
-            }
-            if (sh.size == 0) break;
-        }
+    const std::size_t c = sizeClass(size);
+    if (c == kClasses) return ::operator new(size);
+    if (Shelves* s = myShelves()) {
+        auto& sh = s->shelf[c];
+        if (sh.count > 0) return sh.blocks[--sh.count];
     }
-    return ::operator new(size);
+    return ::operator new(classBytes(c));
 }
 
 void giveRecycled(void* p, std::size_t size) noexcept {
     if (!p) return;
-    if (size <= kLargestRecycled) {
-        Shelves& s = shelves();
-        const std::lock_guard<std::mutex> g(s.lock);
-        for (auto& sh : s.shelf) {
-            if (sh.size == 0) sh.size = size;
-            if (sh.size != size) continue;
-            if (sh.count < kShelfBlocks) {
-                sh.blocks[sh.count++] = p;
-                return;
-            }
-            break;
+    const std::size_t c = sizeClass(size);
+    if (c == kClasses) {
+        ::operator delete(p, size);
+        return;
+    }
+    Shelves* s = nullptr;
+    try {
+        s = myShelves();
+    } catch (...) {   // no memory for the shelves: the block goes back to the heap
+    }
+    if (s) {
+        auto& sh = s->shelf[c];
+        if (sh.count < kShelfBlocks) {
+            sh.blocks[sh.count++] = p;
+            return;
         }
     }
-    ::operator delete(p, size);
+    ::operator delete(p, classBytes(c));
 }
 #else
 void* takeRecycled(std::size_t size) { return ::operator new(size); }
@@ -315,7 +355,9 @@ constexpr unsigned kNamesSeenMaxBits = 8;     // 256 sets
 
 void DataSet::makeNamesSeen(std::size_t entries) const {
     constexpr std::size_t kLine = 64;
-    auto store = std::make_unique_for_overwrite<unsigned char[]>(entries * sizeof(NameSeen) + kLine - 1);
+    const std::size_t bytes = entries * sizeof(NameSeen) + kLine - 1;
+    std::unique_ptr<unsigned char, RecycledBytes> store(static_cast<unsigned char*>(detail::takeRecycled(bytes)),
+                                                        RecycledBytes{bytes});
     const auto at = (reinterpret_cast<std::uintptr_t>(store.get()) + kLine - 1) & ~std::uintptr_t{kLine - 1};
     auto* seen = reinterpret_cast<NameSeen*>(at);
     for (std::size_t i = 0; i < entries; ++i) new (seen + i) NameSeen();
@@ -469,8 +511,8 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t colu
 }
 
 void DataSet::makeFields(const std::vector<FieldDef>& columns) {
-    std::vector<Field*> next;
-    std::vector<std::unique_ptr<Field>> dynamic;
+    detail::RecycledVector<Field*> next;
+    detail::RecycledVector<std::unique_ptr<Field>> dynamic;
     next.reserve(columns.size() + declared_.size());
     for (const FieldDef& c : columns) {
         Field* f = nullptr;
@@ -770,7 +812,7 @@ void DataSet::open() {
         // value, for a few packets at most (a column empty in every row must
         // not read the whole result). Those still empty are texts until a row
         // read later brings a value (see settlePendingTypes).
-        std::vector<std::size_t> unknown;
+        detail::RecycledVector<std::size_t> unknown;
         for (int i = 0; i < dataFieldCount_; ++i)
             if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
         typePending_ = std::move(unknown);

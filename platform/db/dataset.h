@@ -592,8 +592,8 @@ private:
 
     std::string name_;
     DataSetState state_ = DataSetState::Inactive;
-    std::vector<Field*> fields_;                     // in order: data fields, then calculated
-    std::vector<std::unique_ptr<Field>> dynamic_;    // fields made from the result
+    detail::RecycledVector<Field*> fields_;          // in order: data fields, then calculated
+    detail::RecycledVector<std::unique_ptr<Field>> dynamic_;   // fields made from the result
     std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
     // Field names compared as the database does (ASCII case folded), found
     // from a string_view without making an upper-case copy.
@@ -610,7 +610,7 @@ private:
         std::uint32_t hash = 0;
         int index = -1;              // -1: empty
     };
-    std::vector<NameSlot> byName_;
+    detail::RecycledVector<NameSlot> byName_;
     void makeFields(const std::vector<FieldDef>& columns);
     void indexNames();
     Field* findIndexed(std::string_view name) const;
@@ -633,7 +633,11 @@ private:
     // The entries lie at a cache line's start in a plain allocation (an
     // over-aligned new costs as much as the lookups it would spare).
     void makeNamesSeen(std::size_t entries) const;
-    mutable std::unique_ptr<unsigned char[]> namesSeenStore_;
+    struct RecycledBytes {
+        std::size_t size;   // (no initializer: a member's deleter must be default-constructible here)
+        void operator()(unsigned char* p) const noexcept { detail::giveRecycled(p, size); }
+    };
+    mutable std::unique_ptr<unsigned char, RecycledBytes> namesSeenStore_;
     mutable NameSeen* namesSeen_ = nullptr;
     mutable unsigned namesSeenBits_ = 0;   // log2 of the sets
     mutable unsigned namesMissed_ = 0;     // misses since the last growth
@@ -649,24 +653,24 @@ private:
     std::uint64_t nextRowId_ = 1;
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
-    std::vector<std::uint8_t> loadTypeKnown_;
+    detail::RecycledVector<std::uint8_t> loadTypeKnown_;
     // Columns whose type no row read so far told (texts meanwhile); the first
     // value read later gives it.
-    std::vector<std::size_t> typePending_;
+    detail::RecycledVector<std::size_t> typePending_;
     static constexpr std::size_t kTypeScanRows = kPacketRows;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
     // Compact rows: packed rows (and texts kept out of them) in blocks,
     // filled in order; the row being put is made in build_ first.
     bool compactOk_ = false;
-    std::vector<unsigned char> build_;
+    detail::RecycledVector<unsigned char> build_;
     std::size_t buildData_ = 0;    // bytes of build_ in use
     int loadColumn_ = 0;
-    std::vector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
-    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text or row
+    detail::RecycledVector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
+    detail::RecycledVector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text or row
     // Blocks kept from the last opening for the next one (up to kSpareBytes
     // with the row array): a reopening reads into memory it already has.
-    std::vector<std::unique_ptr<char[]>> spareTexts_;
+    detail::RecycledVector<std::unique_ptr<char[]>> spareTexts_;
     char* textNext_ = nullptr;
     std::size_t textLeft_ = 0;
     int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)

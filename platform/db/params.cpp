@@ -167,7 +167,7 @@ Param& Params::add(std::string name, FieldType type, ParamType paramType) {
 }
 
 void Params::rebuild(const std::vector<std::string>& names) {
-    std::vector<std::unique_ptr<Param>> next;
+    detail::RecycledVector<std::unique_ptr<Param>> next;
     next.reserve(names.size());
     bool twice = false;
     for (const auto& n : names) {

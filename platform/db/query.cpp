@@ -89,32 +89,32 @@ private:
         p->hash = sqlite::Session::textHash(p->sql.text);
         return p;
     }
-    // Statement texts run to hundreds of characters: hashed sixteen bytes at
-    // a time, in two lanes mixed at the end.
+    // Statement texts run to hundreds of characters: hashed eight bytes at a
+    // time (the last eight overlapping the word before).
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
             const char* p = s.data();
             const std::size_t n = s.size();
-            std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+            auto mix = [&h](std::uint64_t w) {
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            };
             std::size_t i = 0;
-            for (; i + 16 <= n; i += 16) {
-                std::uint64_t w1, w2;
-                std::memcpy(&w1, p + i, sizeof w1);
-                std::memcpy(&w2, p + i + 8, sizeof w2);
-                a = (a ^ w1) * 0xFF51AFD7ED558CCDull;
-                b = (b ^ w2) * 0xC4CEB9FE1A85EC53ull;
-                a ^= a >> 29;
-                b ^= b >> 31;
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, sizeof w);
+                mix(w);
             }
-            for (; i < n; i += 8) {
+            if (i < n) {
                 std::uint64_t w = 0;
-                std::memcpy(&w, p + i, std::min<std::size_t>(8, n - i));
-                a = (a ^ w) * 0xFF51AFD7ED558CCDull;
-                a ^= a >> 29;
+                if (n >= 8) std::memcpy(&w, p + n - 8, sizeof w);
+                else
+                    for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+                mix(w);
             }
-            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-            return static_cast<std::size_t>(h ^ (h >> 32));
+            return static_cast<std::size_t>(h ^ (h >> 29));
         }
     };
     static constexpr std::size_t kMaxEntries = 512;

@@ -94,11 +94,11 @@ private:
     mutable Database* db_ = nullptr;
     bool explicitDb_ = false;
     std::unique_ptr<sqlite::Statement> stmt_;
-    std::vector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
+    detail::RecycledVector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
     std::int64_t rowsAffected_ = -1;
     // Reading on demand.
     bool cursorLive_ = false;                          // statement open with rows left
-    std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
+    detail::RecycledVector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
     // The fields of the prepared statement's columns, shared by the queries of
     // its text, with an id of their own (see DataSet::beginLoad).
     struct ColumnDefs;

@@ -1,7 +1,6 @@
 #include "db/dataset.h"
 
 #include <algorithm>
-#include <bit>
 #include <optional>
 #include <cstring>
 #include <limits>
@@ -17,17 +16,6 @@
 #include "db/sqltext.h"
 #include "db/transaction.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELTA_DB_RECYCLE 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTA_DB_RECYCLE 0
-#endif
-#endif
-#ifndef VELTA_DB_RECYCLE
-#define VELTA_DB_RECYCLE 1
-#endif
-
 namespace db {
 
 namespace detail {
@@ -35,38 +23,15 @@ namespace detail {
 #if VELTA_DB_RECYCLE
 namespace {
 
-// A shelf a size class (16, 32, ... 4096 bytes): up to kShelfBlocks blocks
-// of that size. Each thread has shelves of its own (no lock on the way),
-// made on its first use and emptied into the heap when it ends.
-constexpr std::size_t kSmallestClass = 4;   // log2 of 16
-constexpr std::size_t kClasses = 9;         // up to 4096
-constexpr std::size_t kShelfBlocks = 256;
-
-struct Shelves {
-    struct Shelf {
-        std::size_t count = 0;
-        void* blocks[kShelfBlocks];
-    } shelf[kClasses];
-};
-
-constexpr std::size_t classBytes(std::size_t c) { return std::size_t{1} << (c + kSmallestClass); }
-
-// The thread's shelves (trivially destroyed: read still while the thread's
-// other objects go away, after the flusher ran).
-struct ThreadShelves {
-    Shelves* shelves;
-    bool closed;   // the thread is ending: blocks go straight to the heap
-};
-thread_local ThreadShelves threadShelves{nullptr, false};
-
+// Empties the thread's shelves into the heap when the thread ends.
 struct Flusher {
     void use() {}
     ~Flusher() {
         ThreadShelves& t = threadShelves;
         if (t.shelves) {
-            for (std::size_t c = 0; c < kClasses; ++c)
+            for (std::size_t c = 0; c < Shelves::kClasses; ++c)
                 for (std::size_t i = 0; i < t.shelves->shelf[c].count; ++i)
-                    ::operator delete(t.shelves->shelf[c].blocks[i], classBytes(c));
+                    ::operator delete(t.shelves->shelf[c].blocks[i], Shelves::classBytes(c));
             delete t.shelves;
             t.shelves = nullptr;
         }
@@ -75,62 +40,46 @@ struct Flusher {
 };
 thread_local Flusher flusher;
 
-[[gnu::noinline]] Shelves* firstShelves() {
+// The thread's shelves, made on the first block asked for or given back.
+Shelves* makeShelves() {
     ThreadShelves& t = threadShelves;
-    if (t.closed) return nullptr;
-    t.shelves = new Shelves();
-    flusher.use();   // (its destructor is registered by this first use)
+    if (!t.shelves && !t.closed) {
+        t.shelves = new Shelves();
+        flusher.use();   // (its destructor is registered by this first use)
+    }
     return t.shelves;
-}
-
-inline Shelves* myShelves() {
-    Shelves* s = threadShelves.shelves;
-    return s ? s : firstShelves();
-}
-
-// The class of `size` bytes, kClasses when it is too large for one.
-inline std::size_t sizeClass(std::size_t size) {
-    if (size <= classBytes(0)) return 0;
-    const std::size_t c = static_cast<std::size_t>(std::bit_width(size - 1)) - kSmallestClass;
-    return c < kClasses ? c : kClasses;
 }
 
 } // namespace
 
-void* takeRecycled(std::size_t size) {
-    const std::size_t c = sizeClass(size);
-    if (c == kClasses) return ::operator new(size);
-    if (Shelves* s = myShelves()) {
-        auto& sh = s->shelf[c];
-        if (sh.count > 0) return sh.blocks[--sh.count];
-    }
-    return ::operator new(classBytes(c));
+void* takeRecycledElsewhere(std::size_t size) {
+    const std::size_t c = Shelves::sizeClass(size);
+    if (c == Shelves::kClasses) return ::operator new(size);
+    makeShelves();
+    return ::operator new(Shelves::classBytes(c));
 }
 
-void giveRecycled(void* p, std::size_t size) noexcept {
+void giveRecycledElsewhere(void* p, std::size_t size) noexcept {
     if (!p) return;
-    const std::size_t c = sizeClass(size);
-    if (c == kClasses) {
+    const std::size_t c = Shelves::sizeClass(size);
+    if (c == Shelves::kClasses) {
         ::operator delete(p, size);
         return;
     }
     Shelves* s = nullptr;
     try {
-        s = myShelves();
+        s = makeShelves();
     } catch (...) {   // no memory for the shelves: the block goes back to the heap
     }
-    if (s) {
-        auto& sh = s->shelf[c];
-        if (sh.count < kShelfBlocks) {
-            sh.blocks[sh.count++] = p;
-            return;
-        }
+    if (s && s->shelf[c].count < Shelves::kShelfBlocks) {
+        s->shelf[c].blocks[s->shelf[c].count++] = p;
+        return;
     }
-    ::operator delete(p, classBytes(c));
+    ::operator delete(p, Shelves::classBytes(c));
 }
 #else
-void* takeRecycled(std::size_t size) { return ::operator new(size); }
-void giveRecycled(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+void* takeRecycledElsewhere(std::size_t size) { return ::operator new(size); }
+void giveRecycledElsewhere(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
 #endif
 
 } // namespace detail
@@ -235,12 +184,7 @@ void DataSet::setState(DataSetState s) {
     notify(DataEvent::StateChanged);
 }
 
-void DataSet::notify(DataEvent e, Field* f) {
-    if (disabled_ > 0) {
-        pendingChange_ = true;
-        return;
-    }
-    if (sources_.empty()) return;
+void DataSet::notifySources(DataEvent e, Field* f) {
     if (sources_.size() == 1) {
         sources_.front()->dataEvent(e, f);
         return;
@@ -726,6 +670,8 @@ void DataSet::growRowsFromShared() {
 void DataSet::leaveSpares() {
     if (active()) return;   // the blocks still hold rows
     rows_.clear();
+    // A row array too small for a large result to take is not worth the lock.
+    if (spareTexts_.empty() && rows_.capacity() <= kSharedRowsFrom) return;
     SharedSpares& sp = sharedSpares();
     std::lock_guard<std::mutex> g(sp.lock);
     if (rows_.capacity() > sp.rows.capacity() &&

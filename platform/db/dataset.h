@@ -549,7 +549,15 @@ private:
     void checkActive() const;
     void checkInactive() const;
     void setState(DataSetState s);
-    void notify(DataEvent e, Field* f = nullptr);
+    // (Inline: most datasets have no data source to tell.)
+    void notify(DataEvent e, Field* f = nullptr) {
+        if (disabled_ > 0) {
+            pendingChange_ = true;
+            return;
+        }
+        if (!sources_.empty()) notifySources(e, f);
+    }
+    void notifySources(DataEvent e, Field* f);
     void notifyLayout();
     void resetFieldFlags();
     void calculate(std::vector<core::Variant>& values, int rowIndex);

@@ -870,6 +870,11 @@ struct LocateCase {
     int id;   // the row found, 0 for none
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os) {
+    *os << c.fields << " =";
+    for (const Variant& v : c.values) *os << ' ' << (v.isNull() ? std::string("Null") : v.toString());
+}
+
 class LocateRows : public QueryFixture, public ::testing::WithParamInterface<LocateCase> {};
 
 TEST_P(LocateRows, FindTheSameRowKeptEitherWay) {

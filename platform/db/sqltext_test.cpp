@@ -116,6 +116,8 @@ struct NameCase {
     bool same;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.a << "\" / \"" << c.b << '"'; }
+
 class SameName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SameName, FoldsTheCaseOfAsciiLettersOnly) {

@@ -5,16 +5,84 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "core/bytes.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/datasource.h"
+#include "db/recycled.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
 
 namespace db {
+
+namespace detail {
+
+#if VELTA_DB_RECYCLE
+namespace {
+
+// Empties the thread's shelves into the heap when the thread ends.
+struct Flusher {
+    void use() {}
+    ~Flusher() {
+        ThreadShelves& t = threadShelves;
+        if (t.shelves) {
+            for (std::size_t c = 0; c < Shelves::kClasses; ++c)
+                for (std::size_t i = 0; i < t.shelves->shelf[c].count; ++i)
+                    ::operator delete(t.shelves->shelf[c].blocks[i], Shelves::classBytes(c));
+            delete t.shelves;
+            t.shelves = nullptr;
+        }
+        t.closed = true;
+    }
+};
+thread_local Flusher flusher;
+
+// The thread's shelves, made on the first block asked for or given back.
+Shelves* makeShelves() {
+    ThreadShelves& t = threadShelves;
+    if (!t.shelves && !t.closed) {
+        t.shelves = new Shelves();
+        flusher.use();   // (its destructor is registered by this first use)
+    }
+    return t.shelves;
+}
+
+} // namespace
+
+void* takeRecycledElsewhere(std::size_t size) {
+    const std::size_t c = Shelves::sizeClass(size);
+    if (c == Shelves::kClasses) return ::operator new(size);
+    makeShelves();
+    return ::operator new(Shelves::classBytes(c));
+}
+
+void giveRecycledElsewhere(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    const std::size_t c = Shelves::sizeClass(size);
+    if (c == Shelves::kClasses) {
+        ::operator delete(p, size);
+        return;
+    }
+    Shelves* s = nullptr;
+    try {
+        s = makeShelves();
+    } catch (...) {   // no memory for the shelves: the block goes back to the heap
+    }
+    if (s && s->shelf[c].count < Shelves::kShelfBlocks) {
+        s->shelf[c].blocks[s->shelf[c].count++] = p;
+        return;
+    }
+    ::operator delete(p, Shelves::classBytes(c));
+}
+#else
+void* takeRecycledElsewhere(std::size_t size) { return ::operator new(size); }
+void giveRecycledElsewhere(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+#endif
+
+} // namespace detail
 
 namespace {
 
@@ -116,12 +184,7 @@ void DataSet::setState(DataSetState s) {
     notify(DataEvent::StateChanged);
 }
 
-void DataSet::notify(DataEvent e, Field* f) {
-    if (disabled_ > 0) {
-        pendingChange_ = true;
-        return;
-    }
-    if (sources_.empty()) return;
+void DataSet::notifySources(DataEvent e, Field* f) {
     if (sources_.size() == 1) {
         sources_.front()->dataEvent(e, f);
         return;
@@ -234,6 +297,18 @@ constexpr unsigned kNamesSeenFirstBits = 2;   // 4 sets
 constexpr unsigned kNamesSeenMaxBits = 8;     // 256 sets
 } // namespace
 
+void DataSet::makeNamesSeen(std::size_t entries) const {
+    constexpr std::size_t kLine = 64;
+    const std::size_t bytes = entries * sizeof(NameSeen) + kLine - 1;
+    std::unique_ptr<unsigned char, RecycledBytes> store(static_cast<unsigned char*>(detail::takeRecycled(bytes)),
+                                                        RecycledBytes{bytes});
+    const auto at = (reinterpret_cast<std::uintptr_t>(store.get()) + kLine - 1) & ~std::uintptr_t{kLine - 1};
+    auto* seen = reinterpret_cast<NameSeen*>(at);
+    for (std::size_t i = 0; i < entries; ++i) new (seen + i) NameSeen();
+    namesSeenStore_ = std::move(store);
+    namesSeen_ = seen;
+}
+
 Field* DataSet::findField(std::string_view name) const {
     if (fields_.empty()) {
         for (const auto& f : declared_)
@@ -242,7 +317,7 @@ Field* DataSet::findField(std::string_view name) const {
     }
     if (!namesSeen_) {
         namesSeenBits_ = kNamesSeenFirstBits;
-        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+        makeNamesSeen(std::size_t{2} << namesSeenBits_);
     }
     // Fibonacci hashing of the address: literals lie close together.
     const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.data()) ^ (std::uint64_t{name.size()} << 56);
@@ -265,7 +340,7 @@ Field* DataSet::findField(std::string_view name) const {
     if (full && ++namesMissed_ > (8u << namesSeenBits_) && namesSeenBits_ < kNamesSeenMaxBits) {
         // More names in use than the sets hold: twice the sets, found again as they come.
         ++namesSeenBits_;
-        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+        makeNamesSeen(std::size_t{2} << namesSeenBits_);
         namesMissed_ = 0;
         set = &namesSeen_[((key * 0x9E3779B97F4A7C15ull) >> (64 - namesSeenBits_)) * 2];
     }
@@ -344,18 +419,18 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t colu
                        sameColumn(fields_[i]->def_, fields_[i]->typeFromValues_, columns[i]);
         }
         if (same) {
+            // (fields_ holds exactly the columns' fields here.)
+            loadTypeKnown_.resize(fields_.size());
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 Field& f = *fields_[i];
                 if (columns[i].required) f.def_.required = true;
                 // A type the values told is told again by this opening's values.
                 if (f.typeFromValues_) f.def_.type = FieldType::Unknown;
+                loadTypeKnown_[i] = f.def_.type != FieldType::Unknown;
             }
             loadedColumnsId_ = columnsId;
             loadedVersion_ = fieldsVersion_;
             compactOk_ = !(filtered_ && onFilterRecord) && packable(fields_.size());
-            loadTypeKnown_.assign(fields_.size(), 1);
-            for (std::size_t i = 0; i < fields_.size(); ++i)
-                if (fields_[i]->def_.type == FieldType::Unknown) loadTypeKnown_[i] = 0;
             return;
         }
     }
@@ -380,8 +455,8 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t colu
 }
 
 void DataSet::makeFields(const std::vector<FieldDef>& columns) {
-    std::vector<Field*> next;
-    std::vector<std::unique_ptr<Field>> dynamic;
+    detail::RecycledVector<Field*> next;
+    detail::RecycledVector<std::unique_ptr<Field>> dynamic;
     next.reserve(columns.size() + declared_.size());
     for (const FieldDef& c : columns) {
         Field* f = nullptr;
@@ -405,7 +480,8 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
                 }
             if (!f) {
                 dynamic.push_back(std::make_unique<Field>(*this, c));
-                f = dynamic.back().get();
+                next.push_back(dynamic.back().get());
+                continue;   // (a new field cannot be in the list yet)
             }
         }
         for (Field* seen : next)
@@ -438,8 +514,6 @@ void DataSet::makeFields(const std::vector<FieldDef>& columns) {
 
 namespace {
 constexpr std::size_t kTextBlock = 64 * 1024;
-// Texts up to this long are kept in their row.
-constexpr std::size_t kInRowChars = 4096;
 constexpr std::size_t kSpareBytes = 64 * 1024 * 1024;
 } // namespace
 
@@ -499,7 +573,7 @@ char* DataSet::textSpaceElsewhere(std::size_t n) {
     return textSpace(n);
 }
 
-void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+void DataSet::putCharsElsewhere(core::Variant::Kind kind, const char* p, std::size_t n) {
     if (n == 0 && kind == core::Variant::Kind::Text) {
         endCell(core::Variant::Kind::Null);
         return;
@@ -596,6 +670,8 @@ void DataSet::growRowsFromShared() {
 void DataSet::leaveSpares() {
     if (active()) return;   // the blocks still hold rows
     rows_.clear();
+    // A row array too small for a large result to take is not worth the lock.
+    if (spareTexts_.empty() && rows_.capacity() <= kSharedRowsFrom) return;
     SharedSpares& sp = sharedSpares();
     std::lock_guard<std::mutex> g(sp.lock);
     if (rows_.capacity() > sp.rows.capacity() &&
@@ -682,7 +758,7 @@ void DataSet::open() {
         // value, for a few packets at most (a column empty in every row must
         // not read the whole result). Those still empty are texts until a row
         // read later brings a value (see settlePendingTypes).
-        std::vector<std::size_t> unknown;
+        detail::RecycledVector<std::size_t> unknown;
         for (int i = 0; i < dataFieldCount_; ++i)
             if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
         typePending_ = std::move(unknown);
@@ -1165,11 +1241,62 @@ void DataSet::gotoBookmark(const Bookmark& b) {
 
 bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
                       LocateOptions o) const {
+    using K = core::Variant::Kind;
     for (std::size_t k = 0; k < idx.size(); ++k) {
         const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
-        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         const core::Variant& want = values[k];
         const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
+        // The plain cases straight from the stored value (packed or a variant),
+        // as the general comparison below would decide them.
+        Cell c;
+        bool plain = false;
+        if (r.packed) {
+            if (idx[k] < dataFieldCount_) {
+                c = packedCell(r.packed, static_cast<std::size_t>(dataFieldCount_), static_cast<std::size_t>(idx[k]));
+                plain = true;
+            }
+        } else if (static_cast<std::size_t>(idx[k]) < r.values.size()) {
+            const core::Variant& v = r.values[static_cast<std::size_t>(idx[k])];
+            plain = true;
+            if (v.isNull()) {
+                c.kind = K::Null;
+            } else if (v.isText()) {
+                c.kind = v.text().empty() ? K::Null : K::Text;
+                c.p = v.text().data();
+                c.size = static_cast<std::uint32_t>(v.text().size());
+                // (An empty text is Null for text fields; others are left to the general comparison.)
+                plain = !v.text().empty() || f.dataType() == FieldType::String || f.dataType() == FieldType::Memo;
+            } else if (v.kind() == K::Float) {
+                c.kind = K::Float;
+                c.d = v.toDouble();
+            } else {
+                plain = false;
+            }
+        }
+        // (Other values are left to the general comparison: normalizing them may fail.)
+        const FieldType t = f.dataType();
+        if (plain && c.kind != K::Null)
+            plain = c.kind == K::Float ? t == FieldType::Float
+                                       : c.kind == K::Text && (t == FieldType::String || t == FieldType::Memo);
+        if (plain) {
+            if (c.kind == K::Null || wantNull) {
+                if ((c.kind == K::Null) != wantNull) return false;
+                continue;
+            }
+            if (c.kind == K::Float && t == FieldType::Float &&
+                (want.kind() == K::Float || want.kind() == K::Integer || want.kind() == K::Int64)) {
+                if (c.d != want.toDouble()) return false;
+                continue;
+            }
+            if (c.kind == K::Text && (t == FieldType::String || t == FieldType::Memo) && want.isText() &&
+                !o.caseInsensitive) {
+                const std::string_view x(c.p, c.size);
+                const std::string_view y = want.text();
+                if (o.partialKey ? x.substr(0, y.size()) != y : x != y) return false;
+                continue;
+            }
+        }
+        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         if (a.isNull() || wantNull) {
             if (a.isNull() != wantNull) return false;
             continue;
@@ -1200,11 +1327,17 @@ bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vect
 
 int DataSet::findRow(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o,
                      std::vector<int>* idxOut) const {
-    const std::vector<std::string> names = splitNames(fieldNames);
-    if (names.empty() || names.size() != values.size())
-        throw core::Exception("Locate needs one value per field");
     std::vector<int> idx;
-    for (const auto& n : names) idx.push_back(fieldByName(n).index());
+    if (values.size() == 1 && fieldNames.find(';') == std::string_view::npos &&
+        !core::trimmedView(fieldNames).empty()) {
+        // One field (the usual search): its name as given, without a list of names.
+        idx.push_back(fieldByName(core::trimmedView(fieldNames)).index());
+    } else {
+        const std::vector<std::string> names = splitNames(fieldNames);
+        if (names.empty() || names.size() != values.size())
+            throw core::Exception("Locate needs one value per field");
+        for (const auto& n : names) idx.push_back(fieldByName(n).index());
+    }
     // Past the rows read, the next packets are read as the search goes.
     for (std::size_t i = 0; i < rows_.size() || fetchPacket(); ++i) {
         if (rows_[i].hidden) continue;

@@ -19,8 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/variant.h"
 #include "db/field.h"
+#include "db/recycled.h"
 #include "db/types.h"
 
 namespace db {
@@ -83,6 +85,10 @@ public:
     virtual ~DataSet();
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
+    // Datasets are made and destroyed in numbers (a query a lookup): their
+    // memory is kept for the next one of the same size (see db/recycled.h).
+    static void* operator new(std::size_t size) { return detail::takeRecycled(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::giveRecycled(p, size); }
 
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
@@ -505,7 +511,23 @@ private:
         ++loadColumn_;
     }
     void growBuild(std::size_t more);
-    void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
+    // Texts up to this long are kept in their row.
+    static constexpr std::size_t kInRowChars = 4096;
+    void putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+        // In the row while the columns after it still fit beside it (none takes
+        // more than kOutOfRowBytes) and the row has room; else out of line.
+        const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+        const std::size_t after = width - static_cast<std::size_t>(loadColumn_) - 1;
+        if (n > 0 && n <= kInRowChars && buildData_ - 3 * width + n + after * kOutOfRowBytes <= kMaxRowData &&
+            buildData_ + n <= build_.size()) {
+            core::copyBytes(reinterpret_cast<char*>(build_.data()) + buildData_, p, n);
+            buildData_ += n;
+            endCell(kind);
+            return;
+        }
+        putCharsElsewhere(kind, p, n);
+    }
+    void putCharsElsewhere(core::Variant::Kind kind, const char* p, std::size_t n);
     // Room for `n` characters of a text: in the current block when it has
     // room (inline, where texts are stored), else out of line.
     char* textSpace(std::size_t n);
@@ -527,7 +549,15 @@ private:
     void checkActive() const;
     void checkInactive() const;
     void setState(DataSetState s);
-    void notify(DataEvent e, Field* f = nullptr);
+    // (Inline: most datasets have no data source to tell.)
+    void notify(DataEvent e, Field* f = nullptr) {
+        if (disabled_ > 0) {
+            pendingChange_ = true;
+            return;
+        }
+        if (!sources_.empty()) notifySources(e, f);
+    }
+    void notifySources(DataEvent e, Field* f);
     void notifyLayout();
     void resetFieldFlags();
     void calculate(std::vector<core::Variant>& values, int rowIndex);
@@ -570,8 +600,8 @@ private:
 
     std::string name_;
     DataSetState state_ = DataSetState::Inactive;
-    std::vector<Field*> fields_;                     // in order: data fields, then calculated
-    std::vector<std::unique_ptr<Field>> dynamic_;    // fields made from the result
+    detail::RecycledVector<Field*> fields_;          // in order: data fields, then calculated
+    detail::RecycledVector<std::unique_ptr<Field>> dynamic_;   // fields made from the result
     std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
     // Field names compared as the database does (ASCII case folded), found
     // from a string_view without making an upper-case copy.
@@ -588,7 +618,7 @@ private:
         std::uint32_t hash = 0;
         int index = -1;              // -1: empty
     };
-    std::vector<NameSlot> byName_;
+    detail::RecycledVector<NameSlot> byName_;
     void makeFields(const std::vector<FieldDef>& columns);
     void indexNames();
     Field* findIndexed(std::string_view name) const;
@@ -599,7 +629,7 @@ private:
     // Two entries a set, the one found last first. Made on the first lookup
     // with a few sets and grown while lookups keep missing; an entry is good
     // while fieldsVersion_ stays the same.
-    struct alignas(64) NameSeen {
+    struct NameSeen {
         const char* text = nullptr;
         Field* field = nullptr;
         std::uint64_t version = 0;
@@ -607,7 +637,16 @@ private:
         static constexpr std::size_t kKept = 36;
         char kept[kKept] = {};             // the text's first bytes
     };
-    mutable std::unique_ptr<NameSeen[]> namesSeen_;
+    static_assert(sizeof(NameSeen) == 64);
+    // The entries lie at a cache line's start in a plain allocation (an
+    // over-aligned new costs as much as the lookups it would spare).
+    void makeNamesSeen(std::size_t entries) const;
+    struct RecycledBytes {
+        std::size_t size;   // (no initializer: a member's deleter must be default-constructible here)
+        void operator()(unsigned char* p) const noexcept { detail::giveRecycled(p, size); }
+    };
+    mutable std::unique_ptr<unsigned char, RecycledBytes> namesSeenStore_;
+    mutable NameSeen* namesSeen_ = nullptr;
     mutable unsigned namesSeenBits_ = 0;   // log2 of the sets
     mutable unsigned namesMissed_ = 0;     // misses since the last growth
     int dataFieldCount_ = 0;
@@ -622,24 +661,24 @@ private:
     std::uint64_t nextRowId_ = 1;
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
-    std::vector<std::uint8_t> loadTypeKnown_;
+    detail::RecycledVector<std::uint8_t> loadTypeKnown_;
     // Columns whose type no row read so far told (texts meanwhile); the first
     // value read later gives it.
-    std::vector<std::size_t> typePending_;
+    detail::RecycledVector<std::size_t> typePending_;
     static constexpr std::size_t kTypeScanRows = kPacketRows;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
     // Compact rows: packed rows (and texts kept out of them) in blocks,
     // filled in order; the row being put is made in build_ first.
     bool compactOk_ = false;
-    std::vector<unsigned char> build_;
+    detail::RecycledVector<unsigned char> build_;
     std::size_t buildData_ = 0;    // bytes of build_ in use
     int loadColumn_ = 0;
-    std::vector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
-    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text or row
+    detail::RecycledVector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
+    detail::RecycledVector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text or row
     // Blocks kept from the last opening for the next one (up to kSpareBytes
     // with the row array): a reopening reads into memory it already has.
-    std::vector<std::unique_ptr<char[]>> spareTexts_;
+    detail::RecycledVector<std::unique_ptr<char[]>> spareTexts_;
     char* textNext_ = nullptr;
     std::size_t textLeft_ = 0;
     int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)

@@ -5,11 +5,15 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "db/datasource.h"
 #include "db/memtable.h"
+#include "db/recycled.h"
 
 namespace {
 
@@ -578,6 +582,52 @@ TEST_F(MemFixture, DataSourceTellsItsObserversOfItsEnd) {
     EXPECT_EQ(heard, (std::vector<std::string>{"gone"}));
     t.next();   // the dataset no longer knows the source
     EXPECT_EQ(heard.size(), 1u);
+}
+
+// The blocks datasets, fields and their bookkeeping are made of: each holds
+// its own bytes whatever its size, also when it was taken in one thread and
+// given back in another, and datasets made in a thread outlive it.
+TEST(RecycledBlocks, HoldTheirBytesApartAcrossSizesAndThreads) {
+    const std::size_t sizes[] = {0, 1, 15, 16, 17, 64, 100, 368, 1024, 1568, 4096, 4097, 10000};
+    std::vector<std::pair<unsigned char*, std::size_t>> held;
+    auto fill = [](unsigned char* p, std::size_t n, unsigned char v) { std::memset(p, v, n); };
+    auto intact = [](const unsigned char* p, std::size_t n, unsigned char v) {
+        return std::all_of(p, p + n, [v](unsigned char c) { return c == v; });
+    };
+    for (int round = 0; round < 3; ++round) {
+        unsigned char v = 1;
+        for (const std::size_t n : sizes)
+            for (int k = 0; k < 3; ++k) {
+                auto* p = static_cast<unsigned char*>(db::detail::takeRecycled(n));
+                ASSERT_NE(p, nullptr);
+                fill(p, n, v);
+                held.emplace_back(p, n);
+                ++v;
+            }
+        v = 1;
+        for (const auto& [p, n] : held) EXPECT_TRUE(intact(p, n, v++)) << n;
+        // Half given back here, half in a thread of its own (which ends after).
+        const std::size_t half = held.size() / 2;
+        std::thread other([&] {
+            for (std::size_t i = half; i < held.size(); ++i) db::detail::giveRecycled(held[i].first, held[i].second);
+        });
+        other.join();
+        for (std::size_t i = 0; i < half; ++i) db::detail::giveRecycled(held[i].first, held[i].second);
+        held.clear();
+    }
+
+    std::unique_ptr<db::MemTable> made;
+    std::thread maker([&] {
+        made = std::make_unique<db::MemTable>("Feita");
+        made->addFieldDef("ID", FieldType::Float);
+        made->addFieldDef("NOME", FieldType::String, 40);
+        made->setRows({{1, "Ana"}, {2, "Bia"}});
+        made->open();
+    });
+    maker.join();
+    made->last();
+    EXPECT_EQ(made->fieldByName("NOME").asString(), "Bia");
+    made.reset();
 }
 
 } // namespace

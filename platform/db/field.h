@@ -7,6 +7,7 @@
 
 #include "core/datetime.h"
 #include "core/variant.h"
+#include "db/recycled.h"
 #include "db/types.h"
 
 namespace db {
@@ -31,6 +32,10 @@ public:
     Field(DataSet& owner, FieldDef def);
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
+    // Fields come and go with their dataset's columns: their memory is kept
+    // for the next ones (see db/recycled.h).
+    static void* operator new(std::size_t size) { return detail::takeRecycled(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::giveRecycled(p, size); }
 
     DataSet& dataSet() const { return owner_; }
     const std::string& fieldName() const { return def_.name; }

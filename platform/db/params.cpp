@@ -130,8 +130,19 @@ const Param& Params::at(int index) const { return const_cast<Params*>(this)->at(
 
 int Params::indexOf(std::string_view name) const {
     if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (sameName(items_[i]->name(), name)) return static_cast<int>(i);
+    const std::size_t n = items_.size();
+    // Parameters are mostly asked for in their order: the one after the last
+    // found first (while no name is there twice, it is the one a scan finds).
+    const std::size_t next = static_cast<std::size_t>(lastFound_ + 1);
+    if (!twice_ && next < n && sameName(items_[next]->name(), name)) {
+        lastFound_ = static_cast<int>(next);
+        return lastFound_;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (sameName(items_[i]->name(), name)) {
+            lastFound_ = static_cast<int>(i);
+            return lastFound_;
+        }
     return -1;
 }
 
@@ -150,19 +161,24 @@ Param& Params::byName(std::string_view name) {
 const Param& Params::byName(std::string_view name) const { return const_cast<Params*>(this)->byName(name); }
 
 Param& Params::add(std::string name, FieldType type, ParamType paramType) {
+    if (indexOf(name) >= 0) twice_ = true;
     items_.push_back(std::make_unique<Param>(std::move(name), type, paramType));
     return *items_.back();
 }
 
 void Params::rebuild(const std::vector<std::string>& names) {
-    std::vector<std::unique_ptr<Param>> next;
+    detail::RecycledVector<std::unique_ptr<Param>> next;
     next.reserve(names.size());
+    bool twice = false;
     for (const auto& n : names) {
         auto p = std::make_unique<Param>(n);
         if (const Param* old = find(n)) p->assignValue(*old);
+        for (const auto& q : next) twice = twice || sameName(q->name(), n);
         next.push_back(std::move(p));
     }
     items_ = std::move(next);
+    twice_ = twice;
+    lastFound_ = -1;
 }
 
 void Params::assignValues(const Params& other) {

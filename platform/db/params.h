@@ -7,12 +7,16 @@
 
 #include "core/datetime.h"
 #include "core/variant.h"
+#include "db/recycled.h"
 #include "db/types.h"
 
 namespace db {
 
 class Param {
 public:
+    // Parameters come and go with their query's text (see db/recycled.h).
+    static void* operator new(std::size_t size) { return detail::takeRecycled(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::giveRecycled(p, size); }
     Param() = default;
     Param(std::string name, FieldType type = FieldType::Unknown, ParamType paramType = ParamType::Unknown)
         : name_(std::move(name)), dataType_(type), paramType_(paramType) {}
@@ -88,7 +92,11 @@ public:
     int indexOf(std::string_view name) const;
 
     Param& add(std::string name, FieldType type = FieldType::Unknown, ParamType paramType = ParamType::Unknown);
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        twice_ = false;
+        lastFound_ = -1;
+    }
 
     // Rebuilds the list for `names`: a parameter whose name was already present
     // keeps its type, direction and value.
@@ -97,7 +105,9 @@ public:
     void assignValues(const Params& other);
 
 private:
-    std::vector<std::unique_ptr<Param>> items_;
+    detail::RecycledVector<std::unique_ptr<Param>> items_;
+    mutable int lastFound_ = -1;   // index indexOf found last
+    bool twice_ = false;           // a name is there more than once
 };
 
 } // namespace db

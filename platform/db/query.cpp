@@ -1,5 +1,8 @@
 #include "db/query.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -11,6 +14,13 @@
 #include "db/sqlite/statement_reset.h"
 
 namespace db {
+
+namespace detail {
+struct ParsedText {
+    ParsedSql sql;
+    std::size_t hash = 0;   // sqlite::Session::textHash of sql.text
+};
+} // namespace detail
 
 namespace {
 
@@ -38,47 +48,99 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
     return d;
 }
 
-// The parsed form of the statements met so far, by their text: the same
-// statements are set on the queries of each new form or builder, and a long
-// one costs far more to parse than to find. Bounded: forgotten all at once
-// when full.
+// The parsed form of the statements met so far, by their text (as set, or as
+// the lines make it: either parses as text() gives it): the same statements
+// are set on the queries of each new form or builder, and a long one costs far
+// more to parse than to find. Each form is shared by the queries that hold its
+// text, never changed. Bounded: forgotten all at once when full.
 class ParsedCache {
 public:
-    ParsedSql parsed(const std::string& text) {
-        if (text.size() > kMaxText) return parseSql(text);
+    std::shared_ptr<const detail::ParsedText> parsed(const SqlLines& sql) {
+        const std::string* given = sql.givenText();
+        std::string joined;
+        if (!given) {
+            joined = sql.text();
+            given = &joined;
+        }
+        const std::string& key = *given;
+        if (key.size() > kMaxText) return parse(sql.text());
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            const auto it = entries_.find(text);
+            const auto it = entries_.find(std::string_view(key));
             if (it != entries_.end()) return it->second;
         }
-        ParsedSql p = parseSql(text);
+        auto p = parse(given == &joined ? joined : sql.text());
         // The text kept twice (as the key and as the statement), and its parameters.
-        std::size_t bytes = text.size() + p.text.size();
-        for (const std::string& name : p.params) bytes += name.size();
+        std::size_t bytes = key.size() + p->sql.text.size();
+        for (const std::string& name : p->sql.params) bytes += name.size();
         const std::lock_guard<std::mutex> lock(mutex_);
         if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
             entries_.clear();
             bytes_ = 0;
         }
-        if (entries_.emplace(text, p).second) bytes_ += bytes;
+        if (entries_.emplace(key, p).second) bytes_ += bytes;
         return p;
     }
 
 private:
+    static std::shared_ptr<const detail::ParsedText> parse(const std::string& text) {
+        auto p = std::make_shared<detail::ParsedText>();
+        p->sql = parseSql(text);
+        p->hash = sqlite::Session::textHash(p->sql.text);
+        return p;
+    }
+    // Statement texts run to hundreds of characters: hashed eight bytes at a
+    // time (the last eight overlapping the word before).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            const char* p = s.data();
+            const std::size_t n = s.size();
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+            auto mix = [&h](std::uint64_t w) {
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 32;
+            };
+            std::size_t i = 0;
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p + i, sizeof w);
+                mix(w);
+            }
+            if (i < n) {
+                std::uint64_t w = 0;
+                if (n >= 8) std::memcpy(&w, p + n - 8, sizeof w);
+                else
+                    for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
+                mix(w);
+            }
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
     static constexpr std::size_t kMaxEntries = 512;
     static constexpr std::size_t kMaxText = 64 * 1024;
     static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
     std::mutex mutex_;
-    std::unordered_map<std::string, ParsedSql> entries_;
+    std::unordered_map<std::string, std::shared_ptr<const detail::ParsedText>, TextHash, std::equal_to<>> entries_;
     std::size_t bytes_ = 0;
 };
 
-ParsedSql parsedOnce(const std::string& text) {
+std::shared_ptr<const detail::ParsedText> parsedOnce(const SqlLines& sql) {
     static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
-    return cache->parsed(text);
+    return cache->parsed(sql);
+}
+
+const ParsedSql& noSql() {
+    static const ParsedSql* none = new ParsedSql();
+    return *none;
 }
 
 } // namespace
+
+struct Query::ColumnDefs {
+    std::vector<FieldDef> defs;
+    std::uint64_t id = 0;   // never given to another list
+};
 
 Query::Query(std::string name) : DataSet(std::move(name)) {
     sql_.onChange = [this] { sqlChanged(); };
@@ -153,8 +215,8 @@ void Query::sqlChanged() {
 
 void Query::ensureParsed() const {
     if (parsedValid_) return;
-    parsed_ = parsedOnce(sql_.text());
-    params_.rebuild(parsed_.params);
+    parsed_ = parsedOnce(sql_);
+    params_.rebuild(parsed_->sql.params);
     parsedValid_ = true;
 }
 
@@ -170,7 +232,7 @@ const Params& Query::params() const {
 
 std::string Query::statementText() const {
     ensureParsed();
-    return parsed_.text;
+    return parsed_ ? parsed_->sql.text : std::string();
 }
 
 bool Query::prepared() const { return stmt_ && stmt_->valid(); }
@@ -191,9 +253,10 @@ sqlite::Statement& Query::statement() {
     if (prepared()) return *stmt_;
     ensureParsed();
     Database& d = requireDatabase();
-    if (core::trim(parsed_.text).empty())
+    const std::string& text = parsed_ ? parsed_->sql.text : noSql().text;
+    if (core::trimmedView(text).empty())
         throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No SQL statement available");
-    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(parsed_.text));
+    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(text, parsed_ ? parsed_->hash : 0));
     paramMap_.assign(static_cast<std::size_t>(st->paramCount()), -1);
     for (int p = 1; p <= st->paramCount(); ++p)
         paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));
@@ -228,17 +291,14 @@ void Query::openCursor() {
     const int n = st.columnCount();
     // The columns of a statement stay as they are while it is prepared.
     if (!defsValid_) {
-        defs_.clear();
-        defs_.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) defs_.push_back(fieldDefOf(st.column(i)));
+        defs_ = columnDefsOf(st);
         defsValid_ = true;
-        ++defsId_;
     }
-    beginLoad(defs_, defsId_);
+    beginLoad(defs_->defs, defs_->id);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
-    floatColumns_.clear();
+    floatColumn_.assign(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n && i < fieldCount(); ++i)
-        if (field(i).dataType() == FieldType::Float) floatColumns_.push_back(static_cast<std::size_t>(i));
+        if (field(i).dataType() == FieldType::Float) floatColumn_[static_cast<std::size_t>(i)] = 1;
     spill_.clear();
     spillPos_ = 0;
     fetchError_ = nullptr;
@@ -248,6 +308,38 @@ void Query::openCursor() {
     fetchRows(kPacketRows);
 }
 
+struct Query::RowSink {
+    Query& q;
+    const std::uint8_t* floats;   // by column: 1 for float fields
+    std::size_t floatCount;
+    std::size_t column = 0;
+    void null() {
+        q.putNull();
+        ++column;
+    }
+    void integer(long long v) {
+        if (column < floatCount && floats[column]) q.putFloat(static_cast<double>(v));
+        else q.putInt(v);
+        ++column;
+    }
+    void number(double v) {
+        q.putFloat(v);
+        ++column;
+    }
+    void date(double v) {
+        q.putDateTime(v);
+        ++column;
+    }
+    void text(const char* p, std::size_t n) {
+        q.putText(std::string_view(p, n));
+        ++column;
+    }
+    void bytes(const char* p, std::size_t n) {
+        q.putBytes(reinterpret_cast<const std::uint8_t*>(p), n);
+        ++column;
+    }
+};
+
 void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     sqlite::Statement& st = *stmt_;
     // Room for the calculated fields too: the row is stored as it is.
@@ -255,12 +347,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     try {
         if (!out && compactRows()) {
             // Straight from the statement into the dataset's compact rows.
-            const int n = st.columnCount();
-            floatColumn_.assign(static_cast<std::size_t>(n), 0);
-            // One row as the statement reads it (no statement runs between reading and storing it).
-            thread_local std::vector<sqlite::Statement::ValueView> views;
-            if (views.size() < static_cast<std::size_t>(n)) views.resize(static_cast<std::size_t>(n));
-            for (const std::size_t i : floatColumns_) floatColumn_[i] = 1;
+            // Each value is stored as the statement hands it over (no statement
+            // runs between reading and storing it).
             for (int k = 0; k < count; ++k) {
                 if (!st.step()) {
                     cursorLive_ = false;
@@ -268,23 +356,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
                     return;
                 }
                 startRow();
-                st.viewRow(views.data());
-                for (int i = 0; i < n; ++i) {
-                    const sqlite::Statement::ValueView& v = views[static_cast<std::size_t>(i)];
-                    switch (v.kind) {
-                    case core::Variant::Kind::Int64:
-                        if (floatColumn_[static_cast<std::size_t>(i)]) putFloat(static_cast<double>(v.i));
-                        else putInt(v.i);
-                        break;
-                    case core::Variant::Kind::Float: putFloat(v.d); break;
-                    case core::Variant::Kind::DateTime: putDateTime(v.d); break;
-                    case core::Variant::Kind::Text: putText(std::string_view(v.p, v.size)); break;
-                    case core::Variant::Kind::Bytes:
-                        putBytes(reinterpret_cast<const std::uint8_t*>(v.p), v.size);
-                        break;
-                    default: putNull(); break;
-                    }
-                }
+                RowSink sink{*this, floatColumn_.data(), floatColumn_.size()};
+                st.visitRow(sink);
                 endRow();
             }
             return;
@@ -298,7 +371,8 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
             }
             row.reserve(width);
             st.readRow(row);
-            for (const std::size_t i : floatColumns_) {
+            for (std::size_t i = 0; i < floatColumn_.size() && i < row.size(); ++i) {
+                if (!floatColumn_[i]) continue;
                 core::Variant& v = row[i];
                 if (v.kind() == core::Variant::Kind::Int64 || v.kind() == core::Variant::Kind::Integer)
                     v = core::Variant(v.toDouble());
@@ -380,6 +454,23 @@ void Query::execSQL() {
             prm.setValue(st.param(p));
         }
     }
+}
+
+// The field list of a statement's columns: made once for the statement's
+// text, and handed out again to every query of it.
+std::shared_ptr<const Query::ColumnDefs> Query::columnDefsOf(const sqlite::Statement& st) {
+    static const char tag = 0;
+    if (std::shared_ptr<const void> memo = st.columnsMemo(&tag))
+        return std::static_pointer_cast<const Query::ColumnDefs>(memo);
+    static std::atomic<std::uint64_t> lastId{0};
+    auto made = std::make_shared<Query::ColumnDefs>();
+    const int n = st.columnCount();
+    made->defs.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) made->defs.push_back(fieldDefOf(st.column(i)));
+    made->id = ++lastId;
+    std::shared_ptr<const Query::ColumnDefs> defs = std::move(made);
+    st.setColumnsMemo(&tag, defs);
+    return defs;
 }
 
 } // namespace db

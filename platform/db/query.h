@@ -24,6 +24,9 @@ namespace db {
 namespace sqlite {
 class Statement;
 }
+namespace detail {
+struct ParsedText;
+}
 
 class Query : public DataSet {
 public:
@@ -78,25 +81,30 @@ private:
     // Steps the open statement for up to `count` rows into `out` (nullptr: into
     // the dataset); closes it at the end or on an error.
     void readRows(int count, std::vector<std::vector<core::Variant>>* out);
+    struct RowSink;   // stores the values of a row as the statement hands them over
     void finishBeforeWrite();
 
     SqlLines sql_;
     mutable Params params_;
-    mutable ParsedSql parsed_;
+    // The SQL as parsed, shared by the queries of its text, with the hash the
+    // session finds the statement by.
+    mutable std::shared_ptr<const detail::ParsedText> parsed_;   // null: no text set yet
     mutable bool parsedValid_ = true;
     std::string databaseName_;
     mutable Database* db_ = nullptr;
     bool explicitDb_ = false;
     std::unique_ptr<sqlite::Statement> stmt_;
-    std::vector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
+    detail::RecycledVector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
     std::int64_t rowsAffected_ = -1;
     // Reading on demand.
     bool cursorLive_ = false;                          // statement open with rows left
-    std::vector<std::size_t> floatColumns_;
-    std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
-    std::vector<FieldDef> defs_;                       // of the prepared statement's columns
+    detail::RecycledVector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
+    // The fields of the prepared statement's columns, shared by the queries of
+    // its text, with an id of their own (see DataSet::beginLoad).
+    struct ColumnDefs;
+    static std::shared_ptr<const ColumnDefs> columnDefsOf(const sqlite::Statement& st);
+    std::shared_ptr<const ColumnDefs> defs_;
     bool defsValid_ = false;
-    std::uint64_t defsId_ = 0;                         // changes whenever defs_ is made anew
     std::vector<std::vector<core::Variant>> spill_;    // rows read ahead before a write
     std::size_t spillPos_ = 0;
     std::exception_ptr fetchError_;                    // a read ahead that failed

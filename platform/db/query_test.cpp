@@ -858,3 +858,95 @@ TEST_F(QueryFixture, EveryValueOfAWideRowReadsBackWhereverItIsKept) {
         sel.close();
     }
 }
+
+namespace {
+
+// Locate finds the same rows whether the rows are kept packed (as read) or as
+// variants (read under a filter), over texts, numbers, Nulls and key lists.
+struct LocateCase {
+    const char* fields;
+    std::vector<Variant> values;
+    db::LocateOptions options;
+    int id;   // the row found, 0 for none
+};
+
+void PrintTo(const LocateCase& c, std::ostream* os) {
+    *os << c.fields << " =";
+    for (const Variant& v : c.values) *os << ' ' << (v.isNull() ? std::string("Null") : v.toString());
+}
+
+class LocateRows : public QueryFixture, public ::testing::WithParamInterface<LocateCase> {};
+
+TEST_P(LocateRows, FindTheSameRowKeptEitherWay) {
+    database.session().runScript(
+        "CREATE TABLE VELTA_MAT.BUSCA (ID NUMBER(10), TEXTO VARCHAR2(20), NUMERO NUMBER(15,2));\n"
+        "INSERT INTO VELTA_MAT.BUSCA VALUES (1, 'Ana', 10.5);\n"
+        "INSERT INTO VELTA_MAT.BUSCA VALUES (2, NULL, NULL);\n"
+        "INSERT INTO VELTA_MAT.BUSCA VALUES (3, 'ana', 3);\n"
+        "INSERT INTO VELTA_MAT.BUSCA VALUES (4, 'Anabela', 0);\n");
+    const LocateCase& c = GetParam();
+    for (const bool filtered : {false, true}) {
+        db::Query b;
+        b.setDatabaseName("Data_Base");
+        b.setSql("SELECT ID, TEXTO, NUMERO FROM VELTA_MAT.BUSCA ORDER BY ID");
+        if (filtered) {
+            b.onFilterRecord = [](db::DataSet&) { return true; };
+            b.setFiltered(true);
+        }
+        b.open();
+        b.last();   // away from the row a search would find first
+        const bool found = b.locate(c.fields, c.values, c.options);
+        EXPECT_EQ(found, c.id != 0) << c.fields << (filtered ? " (variants)" : " (packed)");
+        if (found) {
+            EXPECT_EQ(b.fieldByName("ID").asInteger(), c.id) << c.fields << (filtered ? " (variants)" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LocateRows,
+    ::testing::Values(LocateCase{"TEXTO", {Variant("Ana")}, {}, 1}, LocateCase{"TEXTO", {Variant("ana")}, {}, 3},
+                      LocateCase{"TEXTO", {Variant("ANA")}, {.caseInsensitive = true}, 1},
+                      LocateCase{"TEXTO", {Variant("ANA")}, {}, 0},
+                      LocateCase{"TEXTO", {Variant("Anab")}, {.partialKey = true}, 4},
+                      LocateCase{"TEXTO", {Variant("An")}, {.partialKey = true}, 1},
+                      LocateCase{"TEXTO", {Variant("anab")}, {.caseInsensitive = true, .partialKey = true}, 4},
+                      LocateCase{"TEXTO", {Variant("Anabela e mais")}, {.partialKey = true}, 0},
+                      LocateCase{"TEXTO", {Variant()}, {}, 2}, LocateCase{"TEXTO", {Variant("")}, {}, 2},
+                      LocateCase{"TEXTO", {Variant("Zé")}, {}, 0}, LocateCase{" TEXTO ", {Variant("ana")}, {}, 3},
+                      LocateCase{"NUMERO", {Variant(3)}, {}, 3}, LocateCase{"NUMERO", {Variant(10.5)}, {}, 1},
+                      LocateCase{"NUMERO", {Variant(0)}, {}, 4}, LocateCase{"NUMERO", {Variant("3")}, {}, 3},
+                      LocateCase{"NUMERO", {Variant()}, {}, 2}, LocateCase{"NUMERO", {Variant("x")}, {}, 0},
+                      LocateCase{"ID;TEXTO", {Variant(3), Variant("ana")}, {}, 3},
+                      LocateCase{"ID;TEXTO", {Variant(1), Variant("ana")}, {}, 0},
+                      LocateCase{"TEXTO;NUMERO", {Variant("Anabela"), Variant(0.0)}, {}, 4}));
+
+TEST_F(QueryFixture, LocateRefusesNamesAndValuesThatDoNotPair) {
+    q.open();
+    EXPECT_THROW(q.locate("", Variant(1)), core::Exception);
+    EXPECT_THROW(q.locate("ID;NOME", Variant(1)), core::Exception);
+    EXPECT_THROW(q.locate("NADA", Variant(1)), core::Exception);
+}
+
+// Parameters are found by name whatever order they are asked for in, also
+// when a list holds a name twice (the first one wins).
+TEST(QueryParams, FoundByNameInAnyOrderAndTheFirstOfTwinsWins) {
+    db::Params p;
+    p.add("A").setAsInteger(1);
+    p.add("bb").setAsInteger(2);
+    p.add("CCC").setAsInteger(3);
+    const std::pair<const char*, int> asked[] = {{"a", 1},   {"BB", 2}, {"ccc", 3}, {"ccc", 3},
+                                                 {"bb", 2},  {"A", 1},  {":CCC", 3}, {"a", 1}};
+    for (const auto& [name, value] : asked) EXPECT_EQ(p.byName(name).asInteger(), value) << name;
+    EXPECT_EQ(p.find("D"), nullptr);
+    p.add("bb").setAsInteger(4);   // a twin: the first keeps the name
+    EXPECT_EQ(p.byName("A").asInteger(), 1);
+    EXPECT_EQ(p.byName("BB").asInteger(), 2);
+    EXPECT_EQ(p.indexOf("bb"), 1);
+    p.rebuild({"X", "x", "Y"});
+    EXPECT_EQ(p.indexOf("X"), 0);
+    EXPECT_EQ(p.indexOf("x"), 0);
+    EXPECT_EQ(p.indexOf("Y"), 2);
+}
+
+} // namespace

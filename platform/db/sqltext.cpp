@@ -21,8 +21,6 @@ bool isNameChar(char c) {
 
 } // namespace
 
-bool sameName(std::string_view a, std::string_view b) { return core::ascii::equalNoCase(a, b); }
-
 std::string upperName(std::string_view name) { return core::ascii::upper(name); }
 
 // ---------------------------------------------------------------------------

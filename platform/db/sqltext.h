@@ -1,9 +1,13 @@
 #pragma once
 // SQL text as a list of lines, and the parameter scan of a SQL text.
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/ascii.h"
 
 namespace db {
 
@@ -18,6 +22,10 @@ public:
 
     // Lines joined, each followed by a line break.
     std::string text() const;
+    // The text as set by setText while no line was asked for or changed since
+    // (text() is that with its line breaks made "\n", one after the last
+    // line); nullptr otherwise.
+    const std::string* givenText() const { return unsplit_ ? &given_ : nullptr; }
     // Replaces every line; "\r\n", "\n" and "\r" end a line. (The text is kept
     // as given and split into lines only when a line is asked for: a query's
     // text is usually set and read whole.)
@@ -116,8 +124,54 @@ SqlClauses outerClauses(std::string_view sql);
 // Oracle error when the text is not one condition.
 std::string singleCondition(std::string_view text);
 
+namespace detail {
+// Bytes p[0..n) (1 <= n <= 8) in one word, the same bytes always the same way.
+inline std::uint64_t nameWord(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, sizeof lo);
+        std::memcpy(&hi, p + n - 4, sizeof hi);
+        return (std::uint64_t{hi} << 32) | lo;
+    }
+    if (n >= 2) {
+        std::uint16_t lo, hi;
+        std::memcpy(&lo, p, sizeof lo);
+        std::memcpy(&hi, p + n - 2, sizeof hi);
+        return (std::uint64_t{hi} << 16) | lo;
+    }
+    return static_cast<unsigned char>(p[0]);
+}
+} // namespace detail
+
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
-bool sameName(std::string_view a, std::string_view b);
+// Inline: names are compared in loops, and most differ in length or are
+// spelt alike.
+inline bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const std::size_t n = a.size();
+    if (n == 0) return true;
+    // A word at a time (the last one overlapping the one before): equal words
+    // match; words that differ in more than the case bit of some byte cannot
+    // (only that bit tells a letter's case).
+    constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::size_t at = i + 8 <= n ? i : (n >= 8 ? n - 8 : 0);
+        const std::size_t len = n >= 8 ? 8 : n;
+        std::uint64_t x, y;
+        if (len == 8) {
+            std::memcpy(&x, a.data() + at, sizeof x);
+            std::memcpy(&y, b.data() + at, sizeof y);
+        } else {
+            x = detail::nameWord(a.data(), len);
+            y = detail::nameWord(b.data(), len);
+        }
+        if (x == y) continue;
+        if ((x | kCaseBits) != (y | kCaseBits)) return false;
+        for (std::size_t j = at; j < at + len; ++j)
+            if (core::ascii::upper(a[j]) != core::ascii::upper(b[j])) return false;
+    }
+    return true;
+}
 std::string upperName(std::string_view name);
 
 } // namespace db

@@ -110,6 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BEGIN :X := 1; V := :Y; END;", "BEGIN :X := 1; V := :Y; END;", {"X", "Y"}},
         ParseCase{"SELECT 1 FROM DUAL WHERE 'x' = ':'", "SELECT 1 FROM DUAL WHERE 'x' = ':'", {}}));
 
+struct NameCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.a << "\" / \"" << c.b << '"'; }
+
+class SameName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SameName, FoldsTheCaseOfAsciiLettersOnly) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(db::sameName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(db::sameName(c.b, c.a), c.same) << c.b << " / " << c.a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SameName,
+    ::testing::Values(NameCase{"", "", true}, NameCase{"a", "A", true}, NameCase{"a", "b", false},
+                      NameCase{"@", "`", false}, NameCase{"[", "{", false}, NameCase{"^", "~", false},
+                      NameCase{"id", "ID", true}, NameCase{"id", "IDX", false}, NameCase{"abc", "aBd", false},
+                      NameCase{"nota", "NOTA", true}, NameCase{"nota_", "NOTA_", true}, NameCase{"nota@", "NOTA`", false},
+                      NameCase{"id_nota", "ID_NOTA", true}, NameCase{"id_nota", "ID_NOTB", false},
+                      NameCase{"numero_n", "NUMERO_N", true}, NameCase{"numero_n", "NUMERO_M", false},
+                      NameCase{"numero_no", "NUMERO_NO", true}, NameCase{"numero_no", "NUMERO_NP", false},
+                      NameCase{"xumero_no", "NUMERO_NO", false}, NameCase{"chave_acesso_nfe", "CHAVE_ACESSO_NFE", true},
+                      NameCase{"chave_acesso_nfe", "CHAVE_ACESSO_NFF", false},
+                      NameCase{"chave_acesso_nfe_", "CHAVE_ACESSO_NFE_", true},
+                      NameCase{"chave@acesso_nfe_", "CHAVE`ACESSO_NFE_", false},
+                      NameCase{"a\xc3\xa7\xc3\xa3o", "A\xc3\x87\xc3\x83O", false},   // only ASCII letters fold
+                      NameCase{"a\xc3\xa7\xc3\xa3o", "A\xc3\xa7\xc3\xa3O", true}));
+
 TEST(SqlText, CommentOnlyStatements) {
     EXPECT_TRUE(db::isCommentOnly("/* inserido para permitir alterar */"));
     EXPECT_TRUE(db::isCommentOnly("  /* a */\n-- b\n/* c */ ;"));

@@ -38,6 +38,9 @@ struct Translation {
     std::uint64_t schemaGen = 0, registryGen = 0;
     bool columnsReady = false;
     std::vector<ColumnInfo> columns;
+    // A client's memo of the columns (see Statement::columnsMemo).
+    const void* columnsMemoTag = nullptr;
+    std::shared_ptr<const void> columnsMemo;
     std::vector<ColumnType> valueTypes;   // columns[i].type, kept together for reading rows
     std::vector<sqlite3_stmt*> pool;
     // Ready to run again, statement kept; each holds this translation until retire().
@@ -91,10 +94,19 @@ inline std::size_t textHash(std::string_view s) noexcept {
     return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
+// A text with its textHash, found without hashing it again.
+struct HashedText {
+    std::string_view text;
+    std::size_t hash;
+    friend bool operator==(const std::string& s, const HashedText& k) { return std::string_view(s) == k.text; }
+    friend bool operator==(const HashedText& k, const std::string& s) { return std::string_view(s) == k.text; }
+};
+
 // Lookup of translations by text without building a key string.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return textHash(s); }
+    std::size_t operator()(const HashedText& k) const noexcept { return k.hash; }
 };
 using TranslationMap = std::unordered_map<std::string, TranslationPtr, TextHash, std::equal_to<>>;
 

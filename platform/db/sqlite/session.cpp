@@ -347,7 +347,8 @@ inline core::Variant checkedDateValue(double d) {
 
 } // namespace
 
-static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT);
+static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT && kSqliteText == SQLITE_TEXT &&
+              kSqliteBlob == SQLITE_BLOB);
 static_assert(std::is_same_v<sqlite3_int64, long long>);
 
 core::Variant valueOf(sqlite3_value* v, int kind, ColumnType type) {
@@ -628,10 +629,11 @@ bool holdsNumber(const core::Variant& v) {
 }
 
 // The translation of a text not found last: from the cache, or made and cached.
-[[gnu::noinline]] const TranslationPtr& translateAnew(Connection& c, std::string_view text, bool raw) {
+[[gnu::noinline]] const TranslationPtr& translateAnew(Connection& c, std::string_view text, bool raw,
+                                                    std::size_t hash) {
     TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     TranslationMap& map = raw ? c.rawTranslations : c.translations;
-    auto it = map.find(text);
+    auto it = map.find(HashedText{text, hash});
     if (it != map.end()) {
         Translation& t = *it->second;
         if (current(c, t)) {
@@ -713,7 +715,14 @@ bool holdsNumber(const core::Variant& v) {
 inline const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
     const TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     if (last && last->text == text && current(c, *last)) return last;
-    return translateAnew(c, text, raw);
+    return translateAnew(c, text, raw, textHash(text));
+}
+
+// The same with the text's hash known (0: not known).
+inline const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw, std::size_t hash) {
+    const TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
+    if (last && last->text == text && current(c, *last)) return last;
+    return translateAnew(c, text, raw, hash != 0 ? hash : textHash(text));
 }
 
 void prepareColumns(Translation& tr, sqlite3_stmt* st) {
@@ -1220,6 +1229,17 @@ const ColumnInfo& Statement::column(int index) const {
     return impl_->tr->columns[static_cast<std::size_t>(index)];
 }
 
+std::shared_ptr<const void> Statement::columnsMemo(const void* tag) const {
+    if (!impl_ || !impl_->tr->columnsReady || impl_->tr->columnsMemoTag != tag) return nullptr;
+    return impl_->tr->columnsMemo;
+}
+
+void Statement::setColumnsMemo(const void* tag, std::shared_ptr<const void> memo) const {
+    if (!impl_ || !impl_->tr->columnsReady) return;
+    impl_->tr->columnsMemoTag = tag;
+    impl_->tr->columnsMemo = std::move(memo);
+}
+
 int Statement::columnIndex(std::string_view name) const {
     if (!impl_) return -1;
     const auto& cols = impl_->tr->columns;
@@ -1414,9 +1434,13 @@ void Session::notOpen() { throw core::Exception("The database session is not ope
 
 const std::string& Session::path() const { return c().path; }
 
-Statement Session::prepare(std::string_view oracleSql) {
+std::size_t Session::textHash(std::string_view sql) { return detail::textHash(sql); }
+
+Statement Session::prepare(std::string_view oracleSql) { return prepare(oracleSql, 0); }
+
+Statement Session::prepare(std::string_view oracleSql, std::size_t textHash) {
     Connection& cn = c();
-    const TranslationPtr& found = translateText(cn, oracleSql, false);
+    const TranslationPtr& found = translateText(cn, oracleSql, false, textHash);
     if (!found->idle.empty()) {
         // (Never the uncached one: it is retired and keeps no idle statements.)
         cn.uncached.reset();
@@ -1462,7 +1486,9 @@ std::int64_t Session::executeRaw(std::string_view sqliteSql, const std::vector<c
 namespace {
 Result collect(Statement& st) {
     Result r;
-    for (int i = 0; i < st.columnCount(); ++i) r.columns.push_back(st.column(i));
+    const int n = st.columnCount();
+    r.columns.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) r.columns.push_back(st.column(i));
     while (st.step()) {
         Row row;
         st.readRow(row);

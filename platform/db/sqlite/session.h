@@ -32,6 +32,9 @@ sqlite3_value* sqlite3_column_value(sqlite3_stmt*, int iCol);
 int sqlite3_value_type(sqlite3_value*);
 long long sqlite3_value_int64(sqlite3_value*);
 double sqlite3_value_double(sqlite3_value*);
+const unsigned char* sqlite3_value_text(sqlite3_value*);
+const void* sqlite3_value_blob(sqlite3_value*);
+int sqlite3_value_bytes(sqlite3_value*);
 }
 
 namespace db::sqlite {
@@ -57,7 +60,7 @@ struct RowCursor {
     std::size_t readable = 0;
 };
 // SQLite's fundamental types (sqlite3_value_type).
-constexpr int kSqliteInteger = 1, kSqliteFloat = 2;
+constexpr int kSqliteInteger = 1, kSqliteFloat = 2, kSqliteText = 3, kSqliteBlob = 4;
 // The days of 0001-01-01 and 10000-01-01: a date read must lie between.
 constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
 // Any value as value() hands it out (texts, bytes, Null, what is refused);
@@ -122,6 +125,12 @@ public:
 
     int columnCount() const;
     const ColumnInfo& column(int index) const;                 // 0-based
+    // What a client made of the columns (its field list, say), kept with the
+    // statement's text: every statement of that text hands it out again, as
+    // long as the text's translation lives (its columns never change once
+    // read). `tag` names the client's kind of memo; another tag finds none.
+    std::shared_ptr<const void> columnsMemo(const void* tag) const;
+    void setColumnsMemo(const void* tag, std::shared_ptr<const void> memo) const;
     int columnIndex(std::string_view name) const;              // -1 when absent
     // Of the current row: numbers and dates are read inline, the rest by valueOf.
     core::Variant value(int index) const {
@@ -176,6 +185,53 @@ public:
     };
     // Every value of the current row into out[0..columnCount()) (all Null without a row).
     void viewRow(ValueView* out) const;
+    // The same values handed to `sink` one by one, in column order, for a
+    // reader that stores each as it comes: sink.null(), sink.integer(long long),
+    // sink.number(double), sink.date(double), sink.text(const char*, std::size_t)
+    // (never empty: an empty text is Null) and sink.bytes(const char*,
+    // std::size_t). Texts and bytes point into the statement until the next
+    // step or reset.
+    template <typename Sink>
+    void visitRow(Sink& sink) const {
+        const detail::RowCursor* row = row_;
+        if (!row || row->readable == 0) {
+            for (int i = 0, n = columnCount(); i < n; ++i) sink.null();
+            return;
+        }
+        const std::size_t n = row->readable;
+        for (std::size_t i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_column_value(row->stmt, static_cast<int>(i));
+            const bool date = row->types[i] == ColumnType::DateTime;
+            switch (sqlite3_value_type(v)) {
+            case detail::kSqliteInteger: {
+                const long long x = sqlite3_value_int64(v);
+                if (date) sink.date(static_cast<double>(x));
+                else sink.integer(x);
+                break;
+            }
+            case detail::kSqliteFloat: {
+                const double d = sqlite3_value_double(v);
+                if (date) sink.date(d);
+                else sink.number(d);
+                break;
+            }
+            case detail::kSqliteText: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                const int len = sqlite3_value_bytes(v);
+                if (len > 0) sink.text(p, static_cast<std::size_t>(len));
+                else sink.null();
+                break;
+            }
+            case detail::kSqliteBlob: {
+                const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+                const int len = sqlite3_value_bytes(v);
+                sink.bytes(p, len > 0 ? static_cast<std::size_t>(len) : 0);
+                break;
+            }
+            default: sink.null(); break;
+            }
+        }
+    }
 
 private:
     friend class Session;
@@ -228,6 +284,11 @@ public:
 
     // Oracle SQL (translated, cached) and SQLite SQL (as is).
     Statement prepare(std::string_view oracleSql);
+    // The same for a text whose textHash a caller kept (it prepares the same
+    // text again and again): the text is not hashed again to be found (0:
+    // not known).
+    Statement prepare(std::string_view oracleSql, std::size_t textHash);
+    static std::size_t textHash(std::string_view sql);
     Statement prepareRaw(std::string_view sqliteSql);
     std::int64_t execute(std::string_view oracleSql, const std::vector<core::Variant>& binds = {});
     std::int64_t executeRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds = {});

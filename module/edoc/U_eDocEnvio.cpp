@@ -514,13 +514,22 @@ void EnvioNFe::exibirNaoAssumida(const std::string& tipo, const std::string& num
 
 void EnvioNFe::setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& r) {
     if (r.situacao != "A") return;
-    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', "
-            "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'), "
-            "NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO WHERE ID_NOTA_FISCAL = :ID_NOTA",
-            {{"DATA_AUTORIZACAO", core::Variant(r.dataAutorizacao)},
-             {"NUMERO_PROTOCOLO", core::Variant(r.protocolo)},
-             {"ID_NOTA", core::Variant(id_nota)}},
-            true, "Problemas ao setar a NFe para Autorizada");
+    gravarAutorizada(id_nota, r, nullptr);
+}
+
+void EnvioNFe::gravarAutorizada(int id_nota, const TRetornoManager& r, const std::string* xml) {
+    std::vector<std::pair<std::string, core::Variant>> valores = {
+        {"DATA_AUTORIZACAO", core::Variant(r.dataAutorizacao)},
+        {"NUMERO_PROTOCOLO", core::Variant(r.protocolo)}};
+    if (xml) valores.emplace_back("ARQUIVO_NFE", core::Variant(*xml));
+    valores.emplace_back("ID_NOTA", core::Variant(id_nota));
+    static const std::string estado = "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', "
+                                      "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'), "
+                                      "NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO";
+    static const std::string onde = " WHERE ID_NOTA_FISCAL = :ID_NOTA";
+    static const std::string soEstado = estado + onde;
+    static const std::string comXml = estado + ", ARQUIVO_NFE = :ARQUIVO_NFE" + onde;
+    executa(xml ? comXml : soEstado, valores, true, "Problemas ao setar a NFe para Autorizada");
 }
 
 std::string EnvioNFe::xmlParaGravar(const TRetornoManager& r) {
@@ -535,14 +544,8 @@ std::string EnvioNFe::xmlParaGravar(const TRetornoManager& r) {
 
 void EnvioNFe::autorizarNFe(int id_nota, const TRetornoManager& r) {
     if (r.situacao != "A") return;
-    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', "
-            "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'), "
-            "NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO, ARQUIVO_NFE = :ARQUIVO_NFE WHERE ID_NOTA_FISCAL = :ID_NOTA",
-            {{"DATA_AUTORIZACAO", core::Variant(r.dataAutorizacao)},
-             {"NUMERO_PROTOCOLO", core::Variant(r.protocolo)},
-             {"ARQUIVO_NFE", core::Variant(xmlParaGravar(r))},
-             {"ID_NOTA", core::Variant(id_nota)}},
-            true, "Problemas ao setar a NFe para Autorizada");
+    const std::string xml = xmlParaGravar(r);
+    gravarAutorizada(id_nota, r, &xml);
 }
 
 void EnvioNFe::gravarXmlNFe(int id_nota, const TRetornoManager& r) {

@@ -107,6 +107,9 @@ private:
     // The authorised result on the note in one statement: the A state, its
     // date and protocol with the XML (gravarXmlNFe's).
     void autorizarNFe(int id_nota, const TRetornoManager& retorno);
+    // The statement of both: the A state, its date and protocol, and with
+    // `xml` the stored XML too.
+    void gravarAutorizada(int id_nota, const TRetornoManager& retorno, const std::string* xml);
     // The XML gravarXmlNFe stores: the result's, else the gateway's by key
     // ("  " when the gateway answers with an exception).
     std::string xmlParaGravar(const TRetornoManager& retorno);

@@ -737,11 +737,6 @@ TGeradorNFe::TGeradorNFe(TelaNFe& tela, std::string conexao) : tela_(tela), cone
     prepara(Q_UsuarioPreferencias, "SELECT P.IMPRESSORA, P.UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS P\n"
                                    "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
                                    " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))");
-    prepara(Q_ParametrosVendas,
-            "SELECT P.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA\n"
-            "  FROM VELTA_FIS.EMPRESA E\n"
-            "  LEFT JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
-            " WHERE E.CODIGO_EMPRESA = :empresa");
     prepara(Q_ParametrosNFe,
             "SELECT ENVIA_HASH_RESP_TECNICO, ID_CSRT_RESP_TECNICO, IDENTIFICACAO_AMBIENTE_NFE\n"
             "  FROM VELTA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa");
@@ -779,7 +774,6 @@ TGeradorNFe::TGeradorNFe(TelaNFe& tela, std::string conexao) : tela_(tela), cone
 
 std::vector<const db::Query*> TGeradorNFe::datasets() const {
     return {&Q_UsuarioPreferencias,
-            &Q_ParametrosVendas,
             &Q_ParametrosNFe,
             &Q_ChaveNota,
             &Q_TagsNFe,
@@ -831,8 +825,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     // What the blocks look up about the note, in one reading (the same
     // values the lookups above give one by one: nothing the blocks read is
     // written before the note's text is stored), with its company's sales
-    // and NF-e parameters and regime (the rows Q_ParametrosVendas and
-    // Q_ParametrosNFe read for the company).
+    // and NF-e parameters and regime (the company's sales parameters and
+    // the row Q_ParametrosNFe reads for it).
     int naoEnviaTransp = 0;
     std::string tipoPessoa;
     int enviaHash = 0;

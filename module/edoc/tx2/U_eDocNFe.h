@@ -103,7 +103,7 @@ public:
     std::vector<const db::Query*> datasets() const;
 
     // Header parameters.
-    db::Query Q_UsuarioPreferencias, Q_ParametrosVendas, Q_ParametrosNFe, Q_ChaveNota;
+    db::Query Q_UsuarioPreferencias, Q_ParametrosNFe, Q_ChaveNota;
     // Header and references.
     db::Query Q_TagsNFe;
     db::Query Q_TagsNFeRefComplementoEntrada, Q_nfRef_Exportacao_indireta, Q_TagsNFeRefDevolucao,

@@ -20,6 +20,18 @@ namespace db {
 
 namespace detail {
 
+namespace {
+// Hands a block back to the heap, with its size where the compiler has sized
+// deallocation (clang leaves it off unless asked).
+inline void freeBlock(void* p, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(p, size);
+#else
+    ::operator delete(p);
+#endif
+}
+} // namespace
+
 #if VELTA_DB_RECYCLE
 namespace {
 
@@ -31,7 +43,7 @@ struct Flusher {
         if (t.shelves) {
             for (std::size_t c = 0; c < Shelves::kClasses; ++c)
                 for (std::size_t i = 0; i < t.shelves->shelf[c].count; ++i)
-                    ::operator delete(t.shelves->shelf[c].blocks[i], Shelves::classBytes(c));
+                    freeBlock(t.shelves->shelf[c].blocks[i], Shelves::classBytes(c));
             delete t.shelves;
             t.shelves = nullptr;
         }
@@ -63,7 +75,7 @@ void giveRecycledElsewhere(void* p, std::size_t size) noexcept {
     if (!p) return;
     const std::size_t c = Shelves::sizeClass(size);
     if (c == Shelves::kClasses) {
-        ::operator delete(p, size);
+        freeBlock(p, size);
         return;
     }
     Shelves* s = nullptr;
@@ -75,11 +87,11 @@ void giveRecycledElsewhere(void* p, std::size_t size) noexcept {
         s->shelf[c].blocks[s->shelf[c].count++] = p;
         return;
     }
-    ::operator delete(p, Shelves::classBytes(c));
+    freeBlock(p, Shelves::classBytes(c));
 }
 #else
 void* takeRecycledElsewhere(std::size_t size) { return ::operator new(size); }
-void giveRecycledElsewhere(void* p, std::size_t size) noexcept { ::operator delete(p, size); }
+void giveRecycledElsewhere(void* p, std::size_t size) noexcept { freeBlock(p, size); }
 #endif
 
 } // namespace detail

@@ -40,8 +40,7 @@ void aviso(const std::string& mensagem) {
 std::vector<std::string> linhas(std::string_view t) {
     std::vector<std::string> r;
     for (std::size_t i = 0; i < t.size();) {
-        std::size_t fim = std::min(t.find('\n', i), t.size());
-        fim = std::min(t.substr(0, fim).find('\r', i), fim);
+        const std::size_t fim = std::min(t.find_first_of("\r\n", i), t.size());
         if (fim > i) r.emplace_back(t.substr(i, fim - i));
         i = fim + 1;
     }

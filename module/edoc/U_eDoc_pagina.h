@@ -62,12 +62,13 @@ inline void executaBloco(const char* nome, const std::string& bloco,
     }
 }
 
-// The checks of a send or resolve of a page, each warning when it fails:
-// the selection (opened if need be) is not empty; the statement `foraDoEstado`
-// (its values bound) finds none of it out of the operation's state; a send in
-// contingency has its reason typed.
-// The claim below through a query of the caller's with the claim's SQL text
-// (one kept prepared from document to document).
+// The claim of a document that starts an operation: one UPDATE (its `sql`,
+// with :ID and :DE) that moves it to P only from the state `de`, run alone on
+// the module's connection outside any transaction so that it commits at once.
+// The database serialises two users' claims: only the first changes the row.
+// True when exactly that one row changed; a failure raises `falha` and the
+// database's message. The same through `q`, a query of the caller's with the
+// claim's SQL text (one kept prepared from document to document).
 inline bool assumeDocumento(db::Query& q, const core::Variant& id, const std::string& de, const char* falha) {
     q.paramByName("ID").setValue(id);
     q.paramByName("DE").setAsString(de);
@@ -78,12 +79,6 @@ inline bool assumeDocumento(db::Query& q, const core::Variant& id, const std::st
     }
     return q.rowsAffected() == 1;
 }
-// The claim of a document that starts an operation: one UPDATE (its `sql`,
-// with :ID and :DE) that moves it to P only from the state `de`, run alone on
-// the module's connection outside any transaction so that it commits at once.
-// The database serialises two users' claims: only the first changes the row.
-// True when exactly that one row changed; a failure raises `falha` and the
-// database's message.
 inline bool assumeDocumento(const char* sql, const core::Variant& id, const std::string& de, const char* falha) {
     auto q = framework::ConsultaModulo(sql);
     return assumeDocumento(*q, id, de, falha);
@@ -112,6 +107,10 @@ void naoAssumido(Tela& t, const std::string& documento, const std::string& de, b
                 ui::clRed);
 }
 
+// The checks of a send or resolve of a page, each warning when it fails:
+// the selection (opened if need be) is not empty; the statement `foraDoEstado`
+// (its values bound) finds none of it out of the operation's state; a send in
+// contingency has its reason typed.
 inline bool temSelecao(db::Query& selecao, const std::string& selecione) {
     if (!selecao.active()) selecao.open();
     if (!selecao.isEmpty()) return true;

@@ -37,11 +37,24 @@ constexpr bool matchesAt(std::string_view s, std::size_t at, std::string_view wo
 
 constexpr bool startsWithNoCase(std::string_view s, std::string_view prefix) { return matchesAt(s, 0, prefix); }
 
+// Looked for from each place the first character stands, in either case (a
+// long text is scanned by find, not compared at every byte).
 constexpr bool containsNoCase(std::string_view hay, std::string_view needle) {
     if (needle.empty()) return true;
-    for (std::size_t at = 0; at + needle.size() <= hay.size(); ++at)
-        if (matchesAt(hay, at, needle)) return true;
+    const char forms[2] = {upper(needle[0]), lower(needle[0])};
+    for (int k = 0; k < (forms[0] == forms[1] ? 1 : 2); ++k)
+        for (std::size_t at = hay.find(forms[k]); at != std::string_view::npos && needle.size() <= hay.size() - at;
+             at = hay.find(forms[k], at + 1))
+            if (matchesAt(hay, at, needle)) return true;
     return false;
+}
+
+// Whether every byte of `s` is ASCII (then characters, UTF-16 units and bytes
+// are one).
+constexpr bool isAscii(std::string_view s) {
+    unsigned char bits = 0;
+    for (char c : s) bits |= static_cast<unsigned char>(c);
+    return bits < 0x80;
 }
 
 } // namespace core::ascii

@@ -35,4 +35,27 @@ TEST(Ascii, ComparisonsWithoutRegardToCase) {
     EXPECT_FALSE(core::ascii::matchesAt("ab", 3, ""));
 }
 
+// The word is found from any place its first letter stands, in either case,
+// up to the very end of the text.
+TEST(Ascii, ContainsFindsTheWordFromEitherCaseOfItsFirstLetter) {
+    const std::pair<const char*, bool> casos[] = {
+        {"eEeexceptio", false},        // only a start cut short
+        {"Erro|ExCePtIoN|fim", true},  // after an upper-case E that is not it
+        {"exception", true},           // the whole text
+        {"ee exceptioN", true},        // at the very end
+        {"EXCEPTIO", false},           // shorter than the word
+        {"EXCEPÇÃO", false},
+    };
+    for (const auto& [texto, contem] : casos)
+        EXPECT_EQ(core::ascii::containsNoCase(texto, "EXCEPTION"), contem) << texto;
+    EXPECT_TRUE(core::ascii::containsNoCase("a|b||c", "||"));   // a first character without case
+    EXPECT_FALSE(core::ascii::containsNoCase("a|b|c", "||"));
+}
+
+TEST(Ascii, IsAsciiIsFalseForAnyByteAbove127) {
+    const std::pair<const char*, bool> casos[] = {{"", true}, {"CHAVE_123 ~", true}, {"ação", false}, {"\x7f", true},
+                                                  {"abc\x80", false}};
+    for (const auto& [texto, ascii] : casos) EXPECT_EQ(core::ascii::isAscii(texto), ascii) << texto;
+}
+
 } // namespace

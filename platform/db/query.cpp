@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -89,33 +88,10 @@ private:
         p->hash = sqlite::Session::textHash(p->sql.text);
         return p;
     }
-    // Statement texts run to hundreds of characters: hashed eight bytes at a
-    // time (the last eight overlapping the word before).
+    // Found by the session's hash of statement texts (eight bytes at a time).
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            const char* p = s.data();
-            const std::size_t n = s.size();
-            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-            auto mix = [&h](std::uint64_t w) {
-                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 32;
-            };
-            std::size_t i = 0;
-            for (; i + 8 <= n; i += 8) {
-                std::uint64_t w;
-                std::memcpy(&w, p + i, sizeof w);
-                mix(w);
-            }
-            if (i < n) {
-                std::uint64_t w = 0;
-                if (n >= 8) std::memcpy(&w, p + n - 8, sizeof w);
-                else
-                    for (std::size_t k = 0; k < n; ++k) w |= std::uint64_t{static_cast<unsigned char>(p[k])} << (8 * k);
-                mix(w);
-            }
-            return static_cast<std::size_t>(h ^ (h >> 29));
-        }
+        std::size_t operator()(std::string_view s) const noexcept { return sqlite::Session::textHash(s); }
     };
     static constexpr std::size_t kMaxEntries = 512;
     static constexpr std::size_t kMaxText = 64 * 1024;

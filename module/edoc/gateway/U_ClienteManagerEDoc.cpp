@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ascii.h"
 #include "core/utf.h"
 #include "net/url.h"
 
@@ -18,8 +19,9 @@ std::string enc(std::string_view v) { return net::CodificaURL(v); }
 
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
-std::string semFimDeLinha(std::string s) {
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+// The text without the line ends after it (read in place: a reply line holds the XML).
+std::string_view semFimDeLinha(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
 }
 
@@ -216,9 +218,7 @@ int ContaCampos(std::string_view lista) {
 
 std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view delimitador, int campos,
                                 bool ultimoXml) {
-    // The line read in place, without its line ends (it holds the XML).
-    std::string_view linha = linhaRecebida;
-    while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n')) linha.remove_suffix(1);
+    const std::string_view linha = semFimDeLinha(linhaRecebida);
     if (core::trimmedView(linha).empty()) return "retorno vazio";
     if (delimitador.empty()) return "delimitador não configurado";
     auto conta = [&](std::string_view t) {
@@ -260,16 +260,12 @@ std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view
 
 namespace {
 
-bool ascii(std::string_view t) {
-    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // core::utf16Length and core::copyUtf16, straight on the bytes of an ASCII
 // text (a key, as the gateway sends it).
-std::size_t comprimentoUtf16(std::string_view t) { return ascii(t) ? t.size() : core::utf16Length(t); }
+std::size_t comprimentoUtf16(std::string_view t) { return core::ascii::isAscii(t) ? t.size() : core::utf16Length(t); }
 
 std::string copiaUtf16(std::string_view t, long inicio, long quantos) {
-    if (!ascii(t)) return core::copyUtf16(t, inicio, quantos);
+    if (!core::ascii::isAscii(t)) return core::copyUtf16(t, inicio, quantos);
     const long n = static_cast<long>(t.size());
     if (inicio < 1) inicio = 1;
     if (quantos <= 0 || inicio > n) return {};
@@ -383,27 +379,12 @@ std::string ConfereXmlNFeAutorizada(std::string_view xml, std::string_view chave
 
 bool CertificadoVencido(std::string_view texto) { return contem(core::upper(texto), "CERTIFICADO VENCIDO EM"); }
 
-bool EhExcecao(std::string_view retorno) {
-    // core::upper turns only ASCII letters into ASCII ones: the word is
-    // looked for without regard to ASCII case, without a copy of the reply
-    // (from each E and e, which memchr finds).
-    constexpr std::string_view palavra = "EXCEPTION";
-    if (retorno.size() < palavra.size()) return false;
-    const std::size_t ultimo = retorno.size() - palavra.size();
-    auto confere = [&](std::size_t p) {
-        for (std::size_t k = 1; k < palavra.size(); ++k)
-            if ((retorno[p + k] & ~0x20) != palavra[k]) return false;
-        return true;
-    };
-    for (const char inicial : {'E', 'e'})
-        for (std::size_t p = retorno.find(inicial); p != std::string_view::npos && p <= ultimo;
-             p = retorno.find(inicial, p + 1))
-            if (confere(p)) return true;
-    return false;
-}
+// (core::upper turns only ASCII letters into ASCII ones: the word is looked
+// for without regard to ASCII case, without a copy of the reply.)
+bool EhExcecao(std::string_view retorno) { return core::ascii::containsNoCase(retorno, "EXCEPTION"); }
 
 std::string MensagemExcecao(std::string_view retorno, std::string_view delimitador) {
-    const std::string texto = semFimDeLinha(std::string(retorno));
+    const std::string texto(semFimDeLinha(retorno));
     if (!delimitador.empty()) {
         const auto p1 = texto.find(delimitador);
         if (p1 != std::string::npos) {
@@ -424,9 +405,7 @@ void ValidaExcecao(std::string_view retorno, std::string_view delimitador) {
 TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_view delimitador, double id_documento,
                                  TipoDocumento aba) {
     try {
-        // The line read in place, without its line ends (it holds the XML).
-        std::string_view linha = linhaRecebida;
-        while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n')) linha.remove_suffix(1);
+        const std::string_view linha = semFimDeLinha(linhaRecebida);
         if (!core::trimmedView(linha).empty() && (delimitador.empty() || !contem(linha, delimitador)))
             throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(linha));
 
@@ -490,7 +469,7 @@ TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_vie
 
 RetornoEvento LeRetornoEvento(std::string_view retorno, std::string_view delimitador) {
     ValidaExcecao(retorno, delimitador);
-    const std::string t = semFimDeLinha(std::string(retorno));
+    const std::string t(semFimDeLinha(retorno));
     const auto campos = SeparaCampos(t, delimitador, 3);
     if (campos.size() < 3) throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(t));
     return {campos[0], campos[1], campos[2]};

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "core/ascii.h"
 #include "core/round.h"
 #include "core/utf.h"
 #include "db/sqlite/decimal.h"
@@ -438,12 +439,7 @@ void fNextDay(Args& a) {
 
 constexpr long kMaxText = 4000;
 
-// Whether every byte is ASCII: then characters, UTF-16 units and bytes are one.
-bool ascii(std::string_view s) {
-    unsigned char bits = 0;
-    for (char c : s) bits |= static_cast<unsigned char>(c);
-    return bits < 0x80;
-}
+using core::ascii::isAscii;
 
 // LPAD/RPAD of ASCII texts, on the bytes: the same result as on UTF-16 units
 // without the conversions. False (nothing done) when a text is not ASCII.
@@ -451,7 +447,7 @@ bool padAscii(Args& a, bool left, std::size_t len) {
     std::string roomS, roomP;
     const std::string_view s = a.textOf(0, roomS);
     const std::string_view p = a.argc > 2 ? a.textOf(2, roomP) : std::string_view(" ");
-    if (!ascii(s) || !ascii(p)) return false;
+    if (!isAscii(s) || !isAscii(p)) return false;
     if (p.empty()) { sqlite3_result_null(a.ctx); return true; }
     if (s.size() >= len) { resultView(a.ctx, s.substr(0, len)); return true; }
     // Short results (codes padded with zeros) are built on the stack, with
@@ -503,7 +499,7 @@ void fSubstr(Args& a) {
     std::string room;
     const std::string_view texto = a.textOf(0, room);
     // ASCII text is cut on its bytes; other text on its UTF-16 units.
-    const bool bytes = ascii(texto);
+    const bool bytes = isAscii(texto);
     const std::u16string s = bytes ? std::u16string() : u16(std::string(texto));
     long len = static_cast<long>(bytes ? texto.size() : s.size());
     long pos = a.integer(1);
@@ -588,7 +584,7 @@ void trimImpl(Args& a, bool left, bool right, bool single) {
         std::string roomS, roomSet;
         const std::string_view text = a.textOf(0, roomS);
         const std::string_view set = a.argc > 1 ? a.textOf(1, roomSet) : std::string_view(" ");
-        if (ascii(set)) {
+        if (isAscii(set)) {
             if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
             std::size_t b = 0, e = text.size();
             if (left) while (b < e && set.find(text[b]) != std::string_view::npos) ++b;
